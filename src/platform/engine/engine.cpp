@@ -1,0 +1,179 @@
+#include "platform/engine/engine.h"
+
+#include "platform/animation/animation.h"
+#include "platform/object/world.h"
+#include "platform/physics/physics.h"
+#include "platform/prefs/pref_store.h"
+#include "platform/render/renderer.h"
+#include "platform/scene/registry.h"
+#include "platform/scene/scene.h"
+#include "platform/system/log.h"
+#include "platform/system/system.h"
+#include "platform/time/sequence.h"
+#include "platform/ui/ui.h"
+
+namespace platform {
+
+namespace {
+Engine* g_current = nullptr;
+// Fixed steps due within this much of the frame time still run (float sums).
+constexpr double kStepSlack = 1e-7;
+}  // namespace
+
+Engine* Engine::Current() { return g_current; }
+
+Engine::Engine(EngineOptions options) : options_(std::move(options)) {
+  previous_ = g_current;
+  g_current = this;
+  log_ = std::make_unique<Log>(options_.echoLog);
+  registry_ = std::make_unique<ComponentRegistry>();
+  RegisterPlatformComponents(*registry_);
+  if (options_.registerGame) options_.registerGame(*registry_);
+  prefs_ = options_.prefs ? std::move(options_.prefs) : std::make_unique<MemoryPrefStore>();
+  system_ = std::make_unique<SystemServices>(
+      SystemServices::Options{options_.language, options_.openUrls, options_.dataDir, options_.localTicks}, *log_);
+  input_.SetScreenSize(options_.screenSize);
+  sequences_ = std::make_unique<SequenceRunner>(time_);
+  world_ = std::make_unique<World>(*this);
+  scenes_ = std::make_unique<Scenes>(*this, options_.assetsDir, *registry_);
+  physics_ = std::make_unique<PhysicsWorld>(*this);
+  animation_ = std::make_unique<AnimationSystem>(*this);
+  ui_ = std::make_unique<UiSystem>(*this);
+}
+
+Engine::~Engine() {
+  // Objects go first, while every service they may call in OnDestroy still exists.
+  world_->Clear();
+  sequences_.reset();
+  ui_.reset();
+  animation_.reset();
+  physics_.reset();
+  scenes_.reset();
+  world_.reset();
+  if (prefs_) prefs_->Checkpoint();
+  if (g_current == this) g_current = previous_;
+}
+
+bool Engine::LoadScene(std::string_view name, std::string* error) {
+  world_->DestroyAllButSurvivors();
+  physics_.reset();
+  physics_ = std::make_unique<PhysicsWorld>(*this);
+  ++sceneLoads_;
+  return scenes_->Load(name, error);
+}
+
+void Engine::RequestSceneLoad(std::string_view name) { pendingLoad_ = std::string(name); }
+
+void Engine::ReloadActiveScene() { RequestSceneLoad(scenes_->activeName()); }
+
+const std::string& Engine::activeSceneName() const { return scenes_->activeName(); }
+
+void Engine::DoSceneLoad(const std::string& name) {
+  std::string error;
+  if (!LoadScene(name, &error)) {
+    sceneLoadError_ = error;
+    log_->Error(error);
+    quit_ = true;
+  }
+}
+
+bool Engine::quitRequested() const {
+  return quit_ || system_->quitRequested() || (script_ && script_->quitRequested());
+}
+
+void Engine::Post(std::function<void()> fn) {
+  std::lock_guard lock(postedMutex_);
+  posted_.push_back(std::move(fn));
+}
+
+void Engine::RunFrame(double realDelta) {
+  g_current = this;
+  if (realDelta < 0) realDelta = 0;
+
+  // Clocks.
+  time_.unscaledDelta_ = static_cast<float>(realDelta);
+  time_.deltaTime_ = static_cast<float>(realDelta * time_.timeScale_);
+  time_.realTime_ += realDelta;
+  time_.time_ += realDelta * time_.timeScale_;
+  ++time_.frameCount_;
+
+  // 1. Input.
+  frameEvents_.clear();
+  frameEvents_.swap(queuedInput_);
+  if (script_) {
+    script_->Emit(
+        time_.realTime_, input_.screenSize(),
+        [this](std::string_view path) { return ui_->LocateWidget(path); }, frameEvents_, scriptProblems_);
+  }
+  input_.BeginFrame(frameEvents_);
+  ui_->ProcessInput(input_);
+
+  // 2. Start.
+  world_->RunPendingStarts();
+
+  // 3. Fixed steps.
+  int steps = 0;
+  while (time_.fixedTime_ + Time::kFixedDelta <= time_.time_ + kStepSlack) {
+    if (steps == Time::kMaxFixedStepsPerFrame) {
+      // A slow frame: drop the backlog instead of spiralling.
+      time_.fixedTime_ = time_.time_;
+      break;
+    }
+    time_.fixedTime_ += Time::kFixedDelta;
+    time_.inFixedStep_ = true;
+    world_->RunFixedUpdate();
+    physics_->Step(Time::kFixedDelta);
+    physics_->DeliverContacts();
+    time_.inFixedStep_ = false;
+    ++steps;
+  }
+
+  // 4. Work posted from other threads.
+  std::vector<std::function<void()>> posted;
+  {
+    std::lock_guard lock(postedMutex_);
+    posted.swap(posted_);
+  }
+  for (auto& fn : posted) fn();
+
+  // 5. Update.
+  world_->RunUpdate();
+  ui_->Update(time_.deltaTime_);
+
+  // 6. Timed sequences.
+  sequences_->Tick();
+
+  // 7. Animation.
+  animation_->Update(time_.deltaTime_);
+
+  // 8. Render.
+  if (renderer_) renderer_->RenderFrame(*this);
+
+  // 9. End of frame.
+  world_->FlushDestroyed();
+  if (pendingLoad_) {
+    std::string name = *pendingLoad_;
+    pendingLoad_.reset();
+    DoSceneLoad(name);
+  }
+}
+
+void Engine::RunFrames(int count) {
+  for (int i = 0; i < count && !quitRequested(); ++i) RunFrame();
+}
+
+void Engine::RunSeconds(double seconds) {
+  while (time_.time_ + 1e-9 < seconds && !quitRequested()) RunFrame();
+}
+
+// ------------------------------------------------------------------ Component short-hands
+
+void Component::StartSequence(Sequence&& sequence) { engine().sequences().Start(*this, std::move(sequence)); }
+
+void Component::StopAllSequences() { engine().sequences().StopAll(*this); }
+
+GameObject& Component::Instantiate(GameObject& original, Vec3 position, Quat rotation, Transform* parent) {
+  return engine().scenes().Clone(original, position, rotation, parent);
+}
+
+}  // namespace platform

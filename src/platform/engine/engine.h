@@ -1,0 +1,152 @@
+// The engine: owns the world of objects and every service, and runs the frame loop.
+//
+// Frame order (each RunFrame):
+//   1. input          window events and the scripted timeline; UI pointer routing
+//   2. start          pending Start calls (repeated while Starts create new objects)
+//   3. fixed steps    per 0.02 s of game time: FixedUpdate, physics step, contact events
+//   4. main queue     work posted from other threads
+//   5. update         Update, then the UI's own update (scrolling, layout)
+//   6. sequences      timed sequences whose wait is due
+//   7. animation      animators advance; bones follow; animation events fire
+//   8. render         (none when headless)
+//   9. end of frame   deferred destroys, then a requested scene load
+//
+// Headless runs use a fixed frame delta and a clock made of it, so the same
+// inputs give the same frames, bit for bit.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/input/input.h"
+#include "platform/input/script.h"
+#include "platform/object/object.h"
+#include "platform/time/time.h"
+
+namespace platform {
+
+class World;
+class Scenes;
+class ComponentRegistry;
+class PrefStore;
+class Log;
+class SystemServices;
+class PhysicsWorld;
+class AnimationSystem;
+class UiSystem;
+class SequenceRunner;
+class Renderer;
+
+struct EngineOptions {
+  std::filesystem::path assetsDir = "assets";
+  std::filesystem::path dataDir;               // prefs, screenshots; may be empty in tests
+  std::unique_ptr<PrefStore> prefs;            // empty: an in-memory store
+  std::string language;                        // "ru", "en"; empty: the system's
+  bool openUrls = false;                       // really open addresses (window runs)
+  bool echoLog = true;                         // log lines also go to standard error
+  double frameDelta = 1.0 / 60;                // seconds per headless frame
+  Vec2 screenSize{540, 960};                   // pixels
+  std::function<int64_t()> localTicks;         // local date-time; empty: the real clock
+  std::function<void(ComponentRegistry&)> registerGame;  // the game's component types
+};
+
+class Engine {
+ public:
+  explicit Engine(EngineOptions options);
+  ~Engine();
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
+
+  // The engine the game's static accessors go through: the newest one alive.
+  static Engine* Current();
+
+  World& world() { return *world_; }
+  Scenes& scenes() { return *scenes_; }
+  ComponentRegistry& registry() { return *registry_; }
+  Time& time() { return time_; }
+  Input& input() { return input_; }
+  PrefStore& prefs() { return *prefs_; }
+  Log& log() { return *log_; }
+  SystemServices& system() { return *system_; }
+  PhysicsWorld& physics() { return *physics_; }
+  AnimationSystem& animation() { return *animation_; }
+  UiSystem& ui() { return *ui_; }
+  SequenceRunner& sequences() { return *sequences_; }
+  const EngineOptions& options() const { return options_; }
+
+  // Loads a scene now, replacing everything not marked to survive. On failure the
+  // message names the file, object and field, and the world holds no part of it.
+  bool LoadScene(std::string_view name, std::string* error);
+  // Loads a scene at the end of this frame (the game's reload).
+  void RequestSceneLoad(std::string_view name);
+  void ReloadActiveScene();
+  const std::string& activeSceneName() const;
+  // Set when a scene load requested during play failed; the run should stop.
+  const std::string& sceneLoadError() const { return sceneLoadError_; }
+  int sceneLoadCount() const { return sceneLoads_; }
+
+  // Input sources: a timeline (headless) and/or events from a window.
+  void SetScript(InputScript script) { script_ = std::move(script); }
+  bool hasScript() const { return script_.has_value(); }
+  const InputScript* script() const { return script_ ? &*script_ : nullptr; }
+  void QueueInput(const InputEvent& event) { queuedInput_.push_back(event); }
+  void SetScreenSize(Vec2 size) { input_.SetScreenSize(size); }
+  // Problems met while playing the timeline (a widget path that shows nothing).
+  const std::vector<std::string>& scriptProblems() const { return scriptProblems_; }
+
+  void SetRenderer(Renderer* renderer) { renderer_ = renderer; }
+  Renderer* renderer() const { return renderer_; }
+
+  // One frame of `realDelta` seconds (headless: the fixed frame delta).
+  void RunFrame(double realDelta);
+  void RunFrame() { RunFrame(options_.frameDelta); }
+  void RunFrames(int count);
+  // Runs headless frames until game time reaches `seconds` (or a quit).
+  void RunSeconds(double seconds);
+
+  // Runs fn on the main thread before the next Update. Safe from any thread.
+  void Post(std::function<void()> fn);
+
+  // A quit was asked for (by the game, the timeline or the window).
+  bool quitRequested() const;
+  void RequestQuit() { quit_ = true; }
+
+ private:
+  void DoSceneLoad(const std::string& name);
+
+  EngineOptions options_;
+  Engine* previous_ = nullptr;
+  std::unique_ptr<Log> log_;
+  std::unique_ptr<ComponentRegistry> registry_;
+  std::unique_ptr<PrefStore> prefs_;
+  std::unique_ptr<SystemServices> system_;
+  Time time_;
+  Input input_;
+  std::unique_ptr<SequenceRunner> sequences_;
+  std::unique_ptr<World> world_;
+  std::unique_ptr<Scenes> scenes_;
+  std::unique_ptr<PhysicsWorld> physics_;
+  std::unique_ptr<AnimationSystem> animation_;
+  std::unique_ptr<UiSystem> ui_;
+  Renderer* renderer_ = nullptr;
+
+  std::optional<InputScript> script_;
+  std::vector<InputEvent> queuedInput_;
+  std::vector<InputEvent> frameEvents_;
+  std::vector<std::string> scriptProblems_;
+  std::optional<std::string> pendingLoad_;
+  std::string sceneLoadError_;
+  int sceneLoads_ = 0;
+  bool quit_ = false;
+
+  std::mutex postedMutex_;
+  std::vector<std::function<void()>> posted_;
+};
+
+}  // namespace platform

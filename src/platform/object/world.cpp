@@ -1,0 +1,245 @@
+#include "platform/object/world.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+namespace platform {
+
+World::World(Engine& engine) : engine_(&engine) {}
+
+World::~World() { Clear(); }
+
+Engine& GameObject::engine() const { return world_->engine(); }
+
+GameObject& World::Create(std::string name, Transform* parent, bool live) {
+  auto object = std::make_unique<GameObject>(*this, std::move(name));
+  GameObject& ref = *object;
+  ref.live_ = live;
+  objects_.push_back(std::move(object));
+  if (parent) {
+    ref.transform_.parent_ = parent;
+    parent->children_.push_back(&ref.transform_);
+  }
+  return ref;
+}
+
+GameObject& World::CreateObject(std::string name, Transform* parent) {
+  return Create(std::move(name), parent, true);
+}
+
+GameObject& World::CreateDormantObject(std::string name, Transform* parent) {
+  return Create(std::move(name), parent, false);
+}
+
+void World::CollectHierarchy(GameObject& root, std::vector<GameObject*>& out) {
+  out.push_back(&root);
+  for (Transform* child : root.transform_.children()) CollectHierarchy(child->gameObject(), out);
+}
+
+void World::Activate(GameObject& root) { Activate(std::vector<GameObject*>{&root}); }
+
+void World::DestroyImmediate(GameObject& root) {
+  std::vector<GameObject*> doomed;
+  CollectHierarchy(root, doomed);
+  DestroyNow(doomed);
+}
+
+void World::Activate(const std::vector<GameObject*>& roots) {
+  std::vector<GameObject*> all;
+  for (GameObject* r : roots) CollectHierarchy(*r, all);
+  for (GameObject* o : all) o->live_ = true;
+  // Awake for every active component of the file first, then OnEnable: every
+  // component can rely on the others having run Awake when it is enabled.
+  std::vector<Component*> active;
+  for (GameObject* o : all) {
+    if (o->destroyed_ || !o->activeInHierarchy()) continue;
+    for (auto& c : o->components_) active.push_back(c.get());
+  }
+  for (Component* c : active)
+    if (!c->awoken_ && !c->destroyed_ && c->owner_->activeInHierarchy()) NotifyAwake(*c);
+  for (Component* c : active)
+    if (!c->destroyed_ && c->enabled_ && !c->enabledCalled_ && c->owner_->activeInHierarchy())
+      NotifyEnabledChanged(*c);
+}
+
+void World::NotifyAwake(Component& c) {
+  c.awoken_ = true;
+  c.Awake();
+}
+
+void World::NotifyEnabledChanged(Component& c) {
+  bool shouldRun = c.isActiveAndEnabled();
+  if (shouldRun && !c.enabledCalled_) {
+    c.enabledCalled_ = true;
+    c.OnEnable();
+    if (!c.started_) pendingStart_.emplace_back(&c);
+  } else if (!shouldRun && c.enabledCalled_) {
+    c.enabledCalled_ = false;
+    c.OnDisable();
+  }
+}
+
+void World::RunPendingStarts() {
+  // Starts may instantiate objects whose components need a Start of their own
+  // before the first Update; run rounds until nothing is pending.
+  for (int round = 0; round < 64 && !pendingStart_.empty(); ++round) {
+    std::vector<Ref<Component>> batch;
+    batch.swap(pendingStart_);
+    for (auto& ref : batch) {
+      Component* c = ref.get();
+      if (!c || c->started_ || c->destroyed_ || !c->isActiveAndEnabled()) continue;
+      c->started_ = true;
+      c->Start();
+    }
+  }
+}
+
+void World::ForEachActiveComponent(const std::function<void(Component&)>& fn) const {
+  // Index loops: callbacks may create objects (appended, reached next frame).
+  size_t count = objects_.size();
+  for (size_t i = 0; i < count && i < objects_.size(); ++i) {
+    GameObject* o = objects_[i].get();
+    if (o->destroyed_ || !o->live_ || !o->activeInHierarchy()) continue;
+    size_t n = o->components_.size();
+    for (size_t k = 0; k < n && k < o->components_.size(); ++k) {
+      Component* c = o->components_[k].get();
+      if (c->destroyed_ || !c->enabled_ || !c->started_) continue;
+      fn(*c);
+      if (!o->activeInHierarchy()) break;
+    }
+  }
+}
+
+void World::RunFixedUpdate() {
+  ForEachActiveComponent([](Component& c) { c.FixedUpdate(); });
+}
+
+void World::RunUpdate() {
+  ForEachActiveComponent([](Component& c) { c.Update(); });
+}
+
+GameObject* World::FindWithTag(std::string_view tag) const {
+  for (auto& o : objects_)
+    if (!o->destroyed_ && o->tag_ == tag && o->activeInHierarchy()) return o.get();
+  return nullptr;
+}
+
+GameObject* World::FindByPath(std::string_view path) const {
+  if (path.empty()) return nullptr;
+  size_t slash = path.find('/');
+  std::string_view first = path.substr(0, slash);
+  for (auto& o : objects_) {
+    if (o->destroyed_ || o->transform_.parent() || o->name_ != first) continue;
+    Transform* t = &o->transform_;
+    std::string_view rest = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
+    while (t && !rest.empty()) {
+      size_t s = rest.find('/');
+      t = t->Find(rest.substr(0, s));
+      rest = s == std::string_view::npos ? std::string_view{} : rest.substr(s + 1);
+    }
+    if (t) return &t->gameObject();
+  }
+  return nullptr;
+}
+
+void World::Destroy(GameObject& object) {
+  if (object.destroyRequested_ || object.destroyed_) return;
+  object.destroyRequested_ = true;
+  destroyQueue_.emplace_back(&object);
+}
+
+void World::Destroy(Component& component) {
+  if (component.destroyRequested_ || component.destroyed_) return;
+  component.destroyRequested_ = true;
+  componentDestroyQueue_.emplace_back(&component);
+}
+
+void World::DestroyNow(std::vector<GameObject*>& doomed) {
+  // Notify everything first, while the whole hierarchy still exists.
+  for (GameObject* o : doomed) {
+    if (o->destroyed_) continue;
+    for (auto& c : o->components_) {
+      if (c->destroyed_) continue;
+      if (c->enabledCalled_) {
+        c->enabledCalled_ = false;
+        c->OnDisable();
+      }
+    }
+  }
+  for (GameObject* o : doomed) {
+    if (o->destroyed_) continue;
+    for (auto& c : o->components_) {
+      if (c->destroyed_) continue;
+      if (c->awoken_) c->OnDestroy();
+      c->destroyed_ = true;
+      c->token_->alive = false;
+    }
+    o->destroyed_ = true;
+    o->token_->alive = false;
+  }
+  std::unordered_set<GameObject*> gone(doomed.begin(), doomed.end());
+  for (GameObject* o : doomed) {
+    Transform* parent = o->transform_.parent();
+    if (parent && !gone.count(&parent->gameObject())) {
+      auto& siblings = parent->children_;
+      siblings.erase(std::remove(siblings.begin(), siblings.end(), &o->transform_), siblings.end());
+    }
+  }
+  std::erase_if(objects_, [&](const std::unique_ptr<GameObject>& o) { return gone.count(o.get()) > 0; });
+}
+
+void World::FlushDestroyed() {
+  // A destroy may request more destroys; keep going until the queues are empty.
+  for (int round = 0; round < 64; ++round) {
+    if (destroyQueue_.empty() && componentDestroyQueue_.empty()) break;
+    std::vector<Ref<Component>> comps;
+    comps.swap(componentDestroyQueue_);
+    for (auto& ref : comps) {
+      Component* c = ref.get();
+      if (!c || c->destroyed_) continue;
+      if (c->enabledCalled_) {
+        c->enabledCalled_ = false;
+        c->OnDisable();
+      }
+      if (c->awoken_) c->OnDestroy();
+      c->destroyed_ = true;
+      c->token_->alive = false;
+      auto& list = c->owner_->components_;
+      std::erase_if(list, [c](const std::unique_ptr<Component>& p) { return p.get() == c; });
+    }
+    std::vector<Ref<GameObject>> objs;
+    objs.swap(destroyQueue_);
+    std::vector<GameObject*> collected, doomed;
+    for (auto& ref : objs)
+      if (GameObject* o = ref.get()) CollectHierarchy(*o, collected);
+    // Keep the order of the requests (determinism); drop repeats.
+    std::unordered_set<GameObject*> seen;
+    for (GameObject* o : collected)
+      if (seen.insert(o).second) doomed.push_back(o);
+    if (!doomed.empty()) DestroyNow(doomed);
+  }
+}
+
+void World::DestroyAllButSurvivors() {
+  std::vector<GameObject*> doomed;
+  for (auto& o : objects_) {
+    if (o->destroyed_) continue;
+    Transform* root = &o->transform_;
+    while (root->parent()) root = root->parent();
+    if (!root->gameObject().survivesReload_) doomed.push_back(o.get());
+  }
+  DestroyNow(doomed);
+  destroyQueue_.clear();
+  componentDestroyQueue_.clear();
+}
+
+void World::Clear() {
+  std::vector<GameObject*> all;
+  for (auto& o : objects_) all.push_back(o.get());
+  DestroyNow(all);
+  destroyQueue_.clear();
+  componentDestroyQueue_.clear();
+  pendingStart_.clear();
+}
+
+}  // namespace platform

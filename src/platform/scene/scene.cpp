@@ -1,0 +1,766 @@
+#include "platform/scene/scene.h"
+
+#include <fstream>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/engine/engine.h"
+#include "platform/object/world.h"
+#include "platform/scene/field_visitor.h"
+#include "platform/scene/registry.h"
+#include "platform/system/log.h"
+
+namespace platform {
+
+using nlohmann::json;
+
+namespace {
+
+// Where a value sits, for messages: file, object path, component type, field.
+struct Where {
+  std::string file;
+  std::string object;
+  std::string component;
+};
+
+std::string Describe(const Where& w, const std::string& field) {
+  std::string s = w.file;
+  if (!w.object.empty()) s += ": object '" + w.object + "'";
+  if (!w.component.empty()) s += ", component " + w.component;
+  if (!field.empty()) s += ", field '" + field + "'";
+  return s;
+}
+
+std::string TypeName(const json& j) { return j.type_name(); }
+
+bool ReadFloat(const json& j, float& out) {
+  if (!j.is_number()) return false;
+  out = j.get<float>();
+  return true;
+}
+
+template <size_t N>
+bool ReadFloats(const json& j, float (&out)[N]) {
+  if (!j.is_array() || j.size() != N) return false;
+  for (size_t i = 0; i < N; ++i)
+    if (!ReadFloat(j[i], out[i])) return false;
+  return true;
+}
+
+}  // namespace
+
+// ------------------------------------------------------------------ build state
+
+struct Scenes::Build {
+  struct Target {
+    GameObject* object = nullptr;
+    Component* component = nullptr;
+  };
+  struct Fixup {
+    RefSlot slot;
+    std::string id;
+    std::string where;
+  };
+  struct CallFixup {
+    EventCall* call;
+    std::string id;
+    std::string where;
+  };
+  std::string file;
+  std::map<std::string, Target> ids;
+  std::vector<Fixup> fixups;
+  std::vector<CallFixup> calls;
+  std::string error;
+  bool failed() const { return !error.empty(); }
+  void Fail(std::string message) {
+    if (error.empty()) error = std::move(message);
+  }
+};
+
+// ------------------------------------------------------------------ reader
+
+namespace {
+
+class JsonReader final : public FieldVisitor {
+ public:
+  JsonReader(Scenes& scenes, Scenes::Build& build, const json& node, Where where)
+      : scenes_(scenes), build_(build), where_(std::move(where)) {
+    stack_.push_back({&node, ""});
+  }
+
+  // Names of keys in the top node that no field claimed.
+  void CheckUnknown(std::initializer_list<const char*> reserved) {
+    CheckUnknownIn(*stack_.back().node, stack_.back().path, visitedTop_, reserved);
+  }
+
+  void Visit(const char* name, bool& v) override {
+    if (auto* j = Node(name)) {
+      if (!j->is_boolean()) return Wrong(name, "a boolean", *j);
+      v = j->get<bool>();
+    }
+  }
+  void Visit(const char* name, int& v) override {
+    if (auto* j = Node(name)) {
+      if (!j->is_number_integer()) return Wrong(name, "an integer", *j);
+      v = j->get<int>();
+    }
+  }
+  void Visit(const char* name, float& v) override {
+    if (auto* j = Node(name)) {
+      if (!ReadFloat(*j, v)) return Wrong(name, "a number", *j);
+    }
+  }
+  void Visit(const char* name, std::string& v) override {
+    if (auto* j = Node(name)) {
+      if (j->is_null()) return v.clear();
+      if (!j->is_string()) return Wrong(name, "a string", *j);
+      v = j->get<std::string>();
+    }
+  }
+  void Visit(const char* name, Vec2& v) override {
+    if (auto* j = Node(name)) {
+      float f[2];
+      if (!ReadFloats(*j, f)) return Wrong(name, "[x, y]", *j);
+      v = {f[0], f[1]};
+    }
+  }
+  void Visit(const char* name, Vec3& v) override {
+    if (auto* j = Node(name)) {
+      float f[3];
+      if (!ReadFloats(*j, f)) return Wrong(name, "[x, y, z]", *j);
+      v = {f[0], f[1], f[2]};
+    }
+  }
+  void Visit(const char* name, Color& v) override {
+    if (auto* j = Node(name)) {
+      float f4[4];
+      float f3[3];
+      if (ReadFloats(*j, f4)) {
+        v = {f4[0], f4[1], f4[2], f4[3]};
+      } else if (ReadFloats(*j, f3)) {
+        v = {f3[0], f3[1], f3[2], 1};
+      } else if (j->is_string() && ParseHex(j->get<std::string>(), v)) {
+      } else {
+        Wrong(name, "a colour ([r, g, b(, a)] or \"#rrggbb(aa)\")", *j);
+      }
+    }
+  }
+  void Visit(const char* name, TemplateRef& v) override {
+    if (auto* j = Node(name)) {
+      if (j->is_null() || (j->is_string() && j->get<std::string>().empty())) {
+        v = {};
+        return;
+      }
+      if (!j->is_string()) return Wrong(name, "a template path", *j);
+      v.path = j->get<std::string>();
+      std::string err;
+      v.asset = scenes_.GetTemplate(v.path, &err);
+      if (!v.asset) build_.Fail(Describe(where_, Field(name)) + ": " + err);
+    }
+  }
+  void Visit(const char* name, AssetPath& v) override {
+    if (auto* j = Node(name)) {
+      if (j->is_null()) return v.path.clear();
+      if (!j->is_string()) return Wrong(name, "an asset path", *j);
+      v.path = j->get<std::string>();
+      if (!v.path.empty() && !std::filesystem::exists(scenes_.assetsDir() / v.path))
+        build_.Fail(Describe(where_, Field(name)) + ": missing asset file '" + v.path + "'");
+    }
+  }
+  void Visit(const char* name, EventBinding& v) override {
+    auto* j = Node(name);
+    if (!j) return;
+    if (!j->is_array()) return Wrong(name, "a list of calls", *j);
+    v.calls.clear();
+    v.calls.resize(j->size());
+    for (size_t i = 0; i < j->size(); ++i) {
+      const json& c = (*j)[i];
+      std::string here = Field(name) + "[" + std::to_string(i) + "]";
+      if (!c.is_object() || !c.contains("target") || !c["target"].is_string() || !c.contains("method") ||
+          !c["method"].is_string()) {
+        build_.Fail(Describe(where_, here) + ": expected {\"target\": \"#id\", \"method\": name, \"arg\": value}");
+        return;
+      }
+      EventCall& call = v.calls[i];
+      call.method = c["method"].get<std::string>();
+      if (c.contains("arg")) {
+        const json& a = c["arg"];
+        if (a.is_boolean()) call.arg = a.get<bool>();
+        else if (a.is_number_integer()) call.arg = a.get<int>();
+        else if (a.is_number()) call.arg = a.get<float>();
+        else if (a.is_string()) call.arg = a.get<std::string>();
+        else if (!a.is_null()) {
+          build_.Fail(Describe(where_, here) + ": 'arg' must be a boolean, number or string");
+          return;
+        }
+      }
+      build_.calls.push_back({&call, c["target"].get<std::string>(), Describe(where_, here)});
+    }
+  }
+  void VisitRef(const char* name, RefSlot slot) override {
+    auto* j = Node(name);
+    if (!j || j->is_null()) return;
+    if (!j->is_string()) return Wrong(name, "a reference \"#id\"", *j);
+    std::string id = j->get<std::string>();
+    if (id.empty()) return;
+    build_.fixups.push_back({std::move(slot), id, Describe(where_, Field(name))});
+  }
+  void VisitRecord(const char* name, const std::function<void(FieldVisitor&)>& fields) override {
+    auto* j = Node(name);
+    if (!j) return;
+    if (!j->is_object()) return Wrong(name, "an object", *j);
+    std::string path = Field(name);
+    stack_.push_back({j, path});
+    std::set<std::string> saved;
+    saved.swap(visitedTop_);
+    fields(*this);
+    CheckUnknownIn(*j, path, visitedTop_, {});
+    visitedTop_.swap(saved);
+    stack_.pop_back();
+  }
+  void VisitList(const char* name, ListAccess& list) override {
+    auto* j = Node(name);
+    if (!j) return;
+    if (!j->is_array()) return Wrong(name, "a list", *j);
+    list.resize(j->size());
+    std::string base = Field(name);
+    for (size_t i = 0; i < j->size() && !build_.failed(); ++i) {
+      stack_.push_back({&(*j)[i], base + "[" + std::to_string(i) + "]"});
+      std::set<std::string> saved;
+      saved.swap(visitedTop_);
+      list.VisitElement(i, *this);
+      visitedTop_.swap(saved);
+      stack_.pop_back();
+    }
+  }
+
+ private:
+  struct Frame {
+    const json* node;
+    std::string path;  // field path of this node, "" at the component
+  };
+
+  // The JSON value of a field, or nullptr when it is not authored.
+  const json* Node(const char* name) {
+    const json& top = *stack_.back().node;
+    if (!name) return &top;
+    visitedTop_.insert(name);
+    if (!top.is_object()) return nullptr;
+    auto it = top.find(name);
+    return it == top.end() ? nullptr : &*it;
+  }
+  std::string Field(const char* name) const {
+    const std::string& base = stack_.back().path;
+    if (!name) return base;
+    return base.empty() ? std::string(name) : base + "." + name;
+  }
+  void Wrong(const char* name, const char* expected, const json& got) {
+    build_.Fail(Describe(where_, Field(name)) + ": expected " + expected + ", got " + TypeName(got) + " " +
+                got.dump().substr(0, 60));
+  }
+  void CheckUnknownIn(const json& node, const std::string& path, const std::set<std::string>& visited,
+                      std::initializer_list<const char*> reserved) {
+    if (!node.is_object()) return;
+    for (auto it = node.begin(); it != node.end(); ++it) {
+      const std::string& key = it.key();
+      bool known = visited.count(key) > 0;
+      for (const char* r : reserved) known = known || key == r;
+      if (!known) {
+        build_.Fail(Describe(where_, path.empty() ? key : path + "." + key) + ": unknown field");
+        return;
+      }
+    }
+  }
+  static bool ParseHex(const std::string& s, Color& out) {
+    if (s.size() != 7 && s.size() != 9) return false;
+    if (s[0] != '#') return false;
+    unsigned v[4] = {0, 0, 0, 255};
+    for (size_t i = 0; i < (s.size() - 1) / 2; ++i) {
+      try {
+        v[i] = static_cast<unsigned>(std::stoul(s.substr(1 + i * 2, 2), nullptr, 16));
+      } catch (...) {
+        return false;
+      }
+    }
+    out = {v[0] / 255.0f, v[1] / 255.0f, v[2] / 255.0f, v[3] / 255.0f};
+    return true;
+  }
+
+  Scenes& scenes_;
+  Scenes::Build& build_;
+  Where where_;
+  std::vector<Frame> stack_;
+  std::set<std::string> visitedTop_;
+};
+
+// ------------------------------------------------------------------ writer
+
+class JsonWriter final : public FieldVisitor {
+ public:
+  using IdOf = std::function<std::string(GameObject*, Component*)>;
+  JsonWriter(json& out, IdOf idOf) : idOf_(std::move(idOf)) { stack_.push_back(&out); }
+
+  void Visit(const char* name, bool& v) override { Put(name, v); }
+  void Visit(const char* name, int& v) override { Put(name, v); }
+  void Visit(const char* name, float& v) override { Put(name, v); }
+  void Visit(const char* name, std::string& v) override { Put(name, v); }
+  void Visit(const char* name, Vec2& v) override { Put(name, json::array({v.x, v.y})); }
+  void Visit(const char* name, Vec3& v) override { Put(name, json::array({v.x, v.y, v.z})); }
+  void Visit(const char* name, Color& v) override { Put(name, json::array({v.r, v.g, v.b, v.a})); }
+  void Visit(const char* name, TemplateRef& v) override { Put(name, v.path); }
+  void Visit(const char* name, AssetPath& v) override { Put(name, v.path); }
+  void Visit(const char* name, EventBinding& v) override {
+    json list = json::array();
+    for (auto& c : v.calls) {
+      Component* t = c.target.get();
+      if (!t) continue;
+      json e = {{"target", idOf_(&t->gameObject(), t)}, {"method", c.method}};
+      std::visit(
+          [&e](auto&& a) {
+            using A = std::decay_t<decltype(a)>;
+            if constexpr (!std::is_same_v<A, std::monostate>) e["arg"] = a;
+          },
+          c.arg);
+      list.push_back(std::move(e));
+    }
+    Put(name, std::move(list));
+  }
+  void VisitRef(const char* name, RefSlot slot) override {
+    auto [o, c] = slot.current();
+    Put(name, o ? json(idOf_(o, c)) : json(nullptr));
+  }
+  void VisitRecord(const char* name, const std::function<void(FieldVisitor&)>& fields) override {
+    json sub = json::object();
+    stack_.push_back(&sub);
+    fields(*this);
+    stack_.pop_back();
+    Put(name, std::move(sub));
+  }
+  void VisitList(const char* name, ListAccess& list) override {
+    json arr = json::array();
+    for (size_t i = 0; i < list.size(); ++i) {
+      json element;
+      stack_.push_back(&element);
+      list.VisitElement(i, *this);
+      stack_.pop_back();
+      arr.push_back(std::move(element));
+    }
+    Put(name, std::move(arr));
+  }
+
+ private:
+  void Put(const char* name, json value) {
+    json& top = *stack_.back();
+    if (!name)
+      top = std::move(value);
+    else
+      top[name] = std::move(value);
+  }
+  IdOf idOf_;
+  std::vector<json*> stack_;
+};
+
+}  // namespace
+
+// ------------------------------------------------------------------ Scenes
+
+Scenes::Scenes(Engine& engine, std::filesystem::path assetsDir, const ComponentRegistry& registry)
+    : engine_(&engine), assetsDir_(std::move(assetsDir)), registry_(&registry) {}
+
+Scenes::~Scenes() = default;
+
+bool Scenes::ParseFile(const std::filesystem::path& file, const std::string& label, json& out, std::string* error) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) {
+    if (error) *error = label + ": cannot open file";
+    return false;
+  }
+  std::stringstream text;
+  text << in.rdbuf();
+  try {
+    out = json::parse(text.str());
+  } catch (const json::parse_error& e) {
+    if (error) *error = label + ": invalid JSON: " + e.what();
+    return false;
+  }
+  if (!out.is_object() || !out.contains("objects") || !out["objects"].is_array()) {
+    if (error) *error = label + ": expected an object with an \"objects\" list";
+    return false;
+  }
+  return true;
+}
+
+bool Scenes::Load(std::string_view name, std::string* error) {
+  if (name.empty() || name.find('/') != std::string_view::npos || name.find("..") != std::string_view::npos) {
+    if (error) *error = "scene name '" + std::string(name) + "' is not a plain name";
+    return false;
+  }
+  std::filesystem::path file = assetsDir_ / "scenes" / (std::string(name) + ".json");
+  if (!std::filesystem::exists(file)) {
+    if (error) *error = "scenes/" + std::string(name) + ".json: no such scene";
+    return false;
+  }
+  if (!LoadFile(file, error)) return false;
+  activeName_ = std::string(name);
+  return true;
+}
+
+bool Scenes::LoadFile(const std::filesystem::path& file, std::string* error) {
+  json doc;
+  std::string label = file.lexically_relative(assetsDir_).string();
+  if (label.empty() || label.rfind("..", 0) == 0) label = file.string();
+  if (!ParseFile(file, label, doc, error)) return false;
+  std::vector<GameObject*> roots;
+  if (!BuildFile(doc, label, roots, error)) return false;
+  engine_->world().Activate(roots);
+  if (activeName_.empty() || file.stem() != activeName_) activeName_ = file.stem().string();
+  return true;
+}
+
+bool Scenes::BuildFile(const json& doc, const std::string& file, std::vector<GameObject*>& roots, std::string* error) {
+  Build build;
+  build.file = file;
+  for (const json& entry : doc["objects"]) {
+    GameObject* o = BuildEntry(build, entry, nullptr);
+    if (o) roots.push_back(o);
+    if (build.failed()) break;
+  }
+  if (!build.failed()) Resolve(build);
+  if (build.failed()) {
+    Discard(roots);
+    if (error) *error = build.error;
+    return false;
+  }
+  return true;
+}
+
+void Scenes::Discard(std::vector<GameObject*>& roots) {
+  for (GameObject* r : roots) engine_->world().DestroyImmediate(*r);
+  roots.clear();
+}
+
+GameObject* Scenes::BuildEntry(Build& build, const json& entry, Transform* parent) {
+  Where where{build.file, parent ? parent->gameObject().Path() : "", ""};
+  if (!entry.is_object()) {
+    build.Fail(Describe(where, "") + ": an object entry must be a JSON object");
+    return nullptr;
+  }
+  static const std::set<std::string> kKeys = {"id",        "name",       "tag",     "active", "static",
+                                              "transform", "components", "children", "template"};
+  std::string name = entry.value("name", std::string{});
+  if (entry.contains("name") && !entry["name"].is_string()) {
+    build.Fail(Describe(where, "name") + ": expected a string");
+    return nullptr;
+  }
+
+  GameObject* object = nullptr;
+  if (entry.contains("template")) {
+    if (!entry["template"].is_string()) {
+      build.Fail(Describe(where, "template") + ": expected a template path");
+      return nullptr;
+    }
+    std::string err;
+    auto tmpl = GetTemplate(entry["template"].get<std::string>(), &err);
+    if (!tmpl) {
+      build.Fail(Describe(where, "template") + ": " + err);
+      return nullptr;
+    }
+    // The template's ids are its own: build it in a scope of its own.
+    Build inner;
+    inner.file = tmpl->path;
+    object = BuildEntry(inner, *tmpl->root, parent);
+    if (!inner.failed()) Resolve(inner);
+    if (inner.failed()) {
+      build.Fail(inner.error);
+      return object;
+    }
+    if (!name.empty()) object->SetName(name);
+  } else {
+    object = &engine_->world().CreateDormantObject(name.empty() ? "Object" : name, parent);
+  }
+  where.object = object->Path();
+
+  for (auto it = entry.begin(); it != entry.end(); ++it)
+    if (!kKeys.count(it.key())) {
+      build.Fail(Describe(where, it.key()) + ": unknown key");
+      return object;
+    }
+  if (entry.contains("tag")) {
+    if (!entry["tag"].is_string()) return build.Fail(Describe(where, "tag") + ": expected a string"), object;
+    object->SetTag(entry["tag"].get<std::string>());
+  }
+  if (entry.contains("active")) {
+    if (!entry["active"].is_boolean()) return build.Fail(Describe(where, "active") + ": expected a boolean"), object;
+    object->SetActive(entry["active"].get<bool>());
+  }
+  if (entry.contains("static")) {
+    if (!entry["static"].is_boolean()) return build.Fail(Describe(where, "static") + ": expected a boolean"), object;
+    object->SetStatic(entry["static"].get<bool>());
+  }
+  if (entry.contains("transform")) {
+    const json& t = entry["transform"];
+    if (!t.is_object()) return build.Fail(Describe(where, "transform") + ": expected an object"), object;
+    for (auto it = t.begin(); it != t.end(); ++it) {
+      float f[3];
+      if (!ReadFloats(it.value(), f)) {
+        build.Fail(Describe(where, "transform." + it.key()) + ": expected [x, y, z]");
+        return object;
+      }
+      if (it.key() == "position") object->transform().SetLocalPosition({f[0], f[1], f[2]});
+      else if (it.key() == "rotation") object->transform().SetLocalEulerAngles({f[0], f[1], f[2]});
+      else if (it.key() == "scale") object->transform().SetLocalScale({f[0], f[1], f[2]});
+      else {
+        build.Fail(Describe(where, "transform." + it.key()) + ": unknown key");
+        return object;
+      }
+    }
+  }
+  if (entry.contains("id")) {
+    if (!entry["id"].is_string()) return build.Fail(Describe(where, "id") + ": expected a string"), object;
+    std::string id = entry["id"].get<std::string>();
+    if (!build.ids.emplace("#" + id, Build::Target{object, nullptr}).second)
+      return build.Fail(Describe(where, "id") + ": duplicate id '" + id + "'"), object;
+  }
+  if (entry.contains("components")) {
+    const json& list = entry["components"];
+    if (!list.is_array()) return build.Fail(Describe(where, "components") + ": expected a list"), object;
+    for (const json& c : list) {
+      if (!c.is_object() || !c.contains("type") || !c["type"].is_string()) {
+        build.Fail(Describe(where, "components") + ": each component needs a \"type\"");
+        return object;
+      }
+      std::string type = c["type"].get<std::string>();
+      where.component = type;
+      auto component = registry_->Create(type);
+      if (!component) {
+        build.Fail(Describe(where, "") + ": unknown component type");
+        return object;
+      }
+      if (c.contains("enabled")) {
+        if (!c["enabled"].is_boolean()) return build.Fail(Describe(where, "enabled") + ": expected a boolean"), object;
+        component->SetEnabled(c["enabled"].get<bool>());
+      }
+      Component& added = object->AddComponent(std::move(component));
+      if (c.contains("id")) {
+        if (!c["id"].is_string()) return build.Fail(Describe(where, "id") + ": expected a string"), object;
+        std::string id = c["id"].get<std::string>();
+        if (!build.ids.emplace("#" + id, Build::Target{object, &added}).second)
+          return build.Fail(Describe(where, "id") + ": duplicate id '" + id + "'"), object;
+      }
+      JsonReader reader(*this, build, c, where);
+      added.Fields(reader);
+      if (!build.failed()) reader.CheckUnknown({"type", "id", "enabled"});
+      if (build.failed()) return object;
+    }
+    where.component.clear();
+  }
+  if (entry.contains("children")) {
+    const json& kids = entry["children"];
+    if (!kids.is_array()) return build.Fail(Describe(where, "children") + ": expected a list"), object;
+    for (const json& k : kids) {
+      BuildEntry(build, k, &object->transform());
+      if (build.failed()) return object;
+    }
+  }
+  return object;
+}
+
+bool Scenes::Resolve(Build& build) {
+  for (auto& f : build.fixups) {
+    auto it = build.ids.find(f.id);
+    if (it == build.ids.end()) {
+      build.Fail(f.where + ": unknown id '" + f.id + "'");
+      return false;
+    }
+    if (!f.slot.assign(it->second.object, it->second.component)) {
+      build.Fail(f.where + ": '" + f.id + "' is not of the expected type");
+      return false;
+    }
+  }
+  for (auto& c : build.calls) {
+    auto it = build.ids.find(c.id);
+    if (it == build.ids.end()) {
+      build.Fail(c.where + ": unknown id '" + c.id + "'");
+      return false;
+    }
+    Component* target = it->second.component;
+    const ComponentRegistry::Invoker* invoker = nullptr;
+    if (target) {
+      invoker = registry_->FindMethod(*target, c.call->method);
+    } else {
+      // An object id: the first of its components that offers the method.
+      for (auto& comp : it->second.object->components())
+        if ((invoker = registry_->FindMethod(*comp, c.call->method))) {
+          target = comp.get();
+          break;
+        }
+    }
+    if (!invoker) {
+      build.Fail(c.where + ": '" + c.id + "' has no method '" + c.call->method + "'");
+      return false;
+    }
+    c.call->target = target;
+    c.call->invoke = *invoker;
+  }
+  return true;
+}
+
+bool Scenes::CheckTemplate(const Template& tmpl, std::string* error) {
+  // A trial build, thrown away, finds every fault of the file at load time.
+  Build build;
+  build.file = tmpl.path;
+  std::vector<GameObject*> roots;
+  if (GameObject* o = BuildEntry(build, *tmpl.root, nullptr)) roots.push_back(o);
+  if (!build.failed()) Resolve(build);
+  Discard(roots);
+  if (build.failed()) {
+    if (error) *error = build.error;
+    return false;
+  }
+  return true;
+}
+
+std::shared_ptr<const Template> Scenes::GetTemplate(std::string_view path, std::string* error) {
+  if (auto it = templates_.find(path); it != templates_.end()) return it->second;
+  std::string p(path);
+  if (p.find("..") != std::string::npos || (!p.empty() && p[0] == '/')) {
+    if (error) *error = "template path '" + p + "' must stay inside assets/";
+    return nullptr;
+  }
+  if (checking_.count(p)) {
+    if (error) *error = p + ": template contains itself";
+    return nullptr;
+  }
+  json doc;
+  if (!ParseFile(assetsDir_ / p, p, doc, error)) return nullptr;
+  if (doc["objects"].size() != 1) {
+    if (error) *error = p + ": a template holds exactly one root object";
+    return nullptr;
+  }
+  auto tmpl = std::make_shared<Template>();
+  tmpl->path = p;
+  tmpl->root = std::make_shared<json>(doc["objects"][0]);
+  checking_.insert(p);
+  bool ok = CheckTemplate(*tmpl, error);
+  checking_.erase(p);
+  if (!ok) return nullptr;
+  templates_.emplace(p, tmpl);
+  return tmpl;
+}
+
+GameObject* Scenes::Instantiate(const Template& tmpl, Transform* parent, std::string* error) {
+  Build build;
+  build.file = tmpl.path;
+  std::vector<GameObject*> roots;
+  GameObject* o = BuildEntry(build, *tmpl.root, parent);
+  if (o) roots.push_back(o);
+  if (!build.failed()) Resolve(build);
+  if (build.failed()) {
+    Discard(roots);
+    if (error) *error = build.error;
+    engine_->log().Error(build.error);
+    return nullptr;
+  }
+  engine_->world().Activate(roots);
+  return o;
+}
+
+GameObject* Scenes::Instantiate(const Template& tmpl, Vec3 position, Quat rotation, Transform* parent,
+                                std::string* error) {
+  Build build;
+  build.file = tmpl.path;
+  std::vector<GameObject*> roots;
+  GameObject* o = BuildEntry(build, *tmpl.root, parent);
+  if (o) roots.push_back(o);
+  if (!build.failed()) Resolve(build);
+  if (build.failed()) {
+    Discard(roots);
+    if (error) *error = build.error;
+    engine_->log().Error(build.error);
+    return nullptr;
+  }
+  o->transform().SetPositionAndRotation(position, rotation);
+  engine_->world().Activate(roots);
+  return o;
+}
+
+json Scenes::Save(GameObject& root) const {
+  // Ids for everything inside the hierarchy; references to the outside get
+  // "@" ids that only Clone understands.
+  std::map<const void*, std::string> ids;
+  std::vector<GameObject*> all;
+  std::function<void(GameObject&)> collect = [&](GameObject& o) {
+    all.push_back(&o);
+    for (Transform* c : o.transform().children()) collect(c->gameObject());
+  };
+  collect(root);
+  int n = 0;
+  for (GameObject* o : all) {
+    ids[o] = "o" + std::to_string(n++);
+    for (auto& c : o->components()) ids[c.get()] = "c" + std::to_string(n++);
+  }
+  auto idOf = [&](GameObject* o, Component* c) -> std::string {
+    const void* key = c ? static_cast<const void*>(c) : static_cast<const void*>(o);
+    auto it = ids.find(key);
+    if (it != ids.end()) return "#" + it->second;
+    std::ostringstream s;
+    s << "@" << (c ? "c" : "o") << key;
+    return s.str();
+  };
+  std::function<json(GameObject&)> write = [&](GameObject& o) {
+    json e;
+    e["id"] = ids[&o];
+    e["name"] = o.name();
+    if (!o.tag().empty()) e["tag"] = o.tag();
+    if (!o.activeSelf()) e["active"] = false;
+    if (o.isStatic()) e["static"] = true;
+    Vec3 p = o.transform().localPosition(), r = o.transform().localEulerAngles(), s = o.transform().localScale();
+    e["transform"] = {{"position", {p.x, p.y, p.z}}, {"rotation", {r.x, r.y, r.z}}, {"scale", {s.x, s.y, s.z}}};
+    json comps = json::array();
+    for (auto& c : o.components()) {
+      if (c->isDestroyed()) continue;
+      json cj = json::object();
+      JsonWriter writer(cj, idOf);
+      c->Fields(writer);
+      cj["type"] = std::string(registry_->NameOf(*c));
+      cj["id"] = ids[c.get()];
+      if (!c->enabled()) cj["enabled"] = false;
+      comps.push_back(std::move(cj));
+    }
+    e["components"] = std::move(comps);
+    json kids = json::array();
+    for (Transform* k : o.transform().children())
+      if (!k->gameObject().isDestroyed()) kids.push_back(write(k->gameObject()));
+    if (!kids.empty()) e["children"] = std::move(kids);
+    return e;
+  };
+  return write(root);
+}
+
+GameObject& Scenes::Clone(GameObject& original, Vec3 position, Quat rotation, Transform* parent) {
+  json entry = Save(original);
+  // Outside references keep pointing at their targets.
+  Build build;
+  build.file = "copy of '" + original.Path() + "'";
+  for (auto& o : engine_->world().objects()) {
+    std::ostringstream so;
+    so << "@o" << static_cast<const void*>(o.get());
+    build.ids.emplace(so.str(), Build::Target{o.get(), nullptr});
+    for (auto& c : o->components()) {
+      std::ostringstream sc;
+      sc << "@c" << static_cast<const void*>(c.get());
+      build.ids.emplace(sc.str(), Build::Target{o.get(), c.get()});
+    }
+  }
+  std::vector<GameObject*> roots;
+  GameObject* o = BuildEntry(build, entry, parent);
+  roots.push_back(o);
+  if (!build.failed()) Resolve(build);
+  if (build.failed()) engine_->log().Error(build.error);
+  o->transform().SetPositionAndRotation(position, rotation);
+  engine_->world().Activate(roots);
+  return *o;
+}
+
+}  // namespace platform

@@ -1,0 +1,93 @@
+// Scenes and templates loaded from JSON files under assets/.
+//
+// A scene file is {"objects": [ ... ]}; a template file holds one object the
+// same way, {"objects": [ { ... } ]}. Each object entry:
+//
+//   { "id": "cam", "name": "Main Camera", "tag": "MainCamera", "active": true, "static": false,
+//     "transform": { "position": [0, 2.5, -6], "rotation": [12, 0, 0], "scale": [1, 1, 1] },
+//     "components": [ { "type": "Camera", "id": "camera", "enabled": true, "fieldOfView": 55 } ],
+//     "children": [ ... ] }
+//
+// or { "template": "templates/x.json", "name": ..., "transform": ..., "active": ... } for a
+// copy of a template with its placement overridden. Rotations are Euler degrees. A field
+// that references an object or component holds "#id" (ids are local to their file);
+// templates and other assets are given by their path under assets/.
+//
+// Loading is all or nothing: every object and component is built, every id resolved,
+// and only then does anything wake up. Any fault (bad JSON, unknown component or
+// field, dangling id, wrong type, missing file) leaves nothing behind and is
+// reported as one line naming the file, the object path and the field.
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "platform/object/object.h"
+
+namespace platform {
+
+class ComponentRegistry;
+
+struct Template {
+  std::string path;                    // as referenced, relative to assets/
+  std::shared_ptr<nlohmann::json> root;  // the one object entry
+};
+
+class Scenes {
+ public:
+  Scenes(Engine& engine, std::filesystem::path assetsDir, const ComponentRegistry& registry);
+  ~Scenes();
+
+  const std::filesystem::path& assetsDir() const { return assetsDir_; }
+
+  // Builds assets/scenes/<name>.json into the world and wakes it. On failure nothing of
+  // the file stays in the world, and *error names the file, object path and field.
+  bool Load(std::string_view name, std::string* error);
+  // Builds a scene from a file path (tests and tools).
+  bool LoadFile(const std::filesystem::path& file, std::string* error);
+  const std::string& activeName() const { return activeName_; }
+
+  // A template by its path under assets/, parsed once and checked once.
+  std::shared_ptr<const Template> GetTemplate(std::string_view path, std::string* error);
+
+  // A new copy of a template at a world pose (under parent when given).
+  GameObject* Instantiate(const Template& tmpl, Vec3 position, Quat rotation, Transform* parent = nullptr,
+                          std::string* error = nullptr);
+  // A new copy keeping the template's own local placement, under parent.
+  GameObject* Instantiate(const Template& tmpl, Transform* parent, std::string* error = nullptr);
+  // A copy of a live object and its children; references into the copied hierarchy
+  // point at the copies, references elsewhere are kept.
+  GameObject& Clone(GameObject& original, Vec3 position, Quat rotation, Transform* parent = nullptr);
+
+  // The scene data of a hierarchy, in the file format (what Clone copies).
+  nlohmann::json Save(GameObject& root) const;
+
+ public:
+  struct Build;  // state of one file being built (internal)
+
+ private:
+  bool BuildFile(const nlohmann::json& doc, const std::string& file, std::vector<GameObject*>& roots,
+                 std::string* error);
+  bool ParseFile(const std::filesystem::path& file, const std::string& label, nlohmann::json& out,
+                 std::string* error);
+  bool CheckTemplate(const Template& tmpl, std::string* error);
+  GameObject* BuildEntry(Build& build, const nlohmann::json& entry, Transform* parent);
+  bool Resolve(Build& build);
+  void Discard(std::vector<GameObject*>& roots);
+  bool ResolveAsset(std::string_view path, std::string* error) const;
+
+  Engine* engine_;
+  std::filesystem::path assetsDir_;
+  const ComponentRegistry* registry_;
+  std::string activeName_;
+  std::map<std::string, std::shared_ptr<const Template>, std::less<>> templates_;
+  std::set<std::string, std::less<>> checking_;  // templates being checked (cycles)
+};
+
+}  // namespace platform
