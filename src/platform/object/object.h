@@ -138,6 +138,10 @@ class Component {
   virtual void OnAnimationEvent(std::string_view) {}
   virtual void OnDestroy() {}
 
+  // True for a component that poses its object's descendants (an enabled Animator):
+  // physics then drives the bodies below it from their transforms.
+  virtual bool DrivesDescendantPoses() const { return false; }
+
   // Runs a timed sequence owned by this component; it ends with the component.
   void StartSequence(Sequence&& sequence);
   void StopAllSequences();

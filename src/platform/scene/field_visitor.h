@@ -97,6 +97,10 @@ class FieldVisitor {
   virtual void VisitRef(const char* name, RefSlot slot) = 0;
   virtual void VisitRecord(const char* name, const std::function<void(FieldVisitor&)>& fields) = 0;
   virtual void VisitList(const char* name, ListAccess& list) = 0;
+  // A component refuses a value it read (an unknown mesh name): the load fails with this reason.
+  virtual void Reject(const char* name, const std::string& reason) { (void)name, (void)reason; }
+  // True while reading authored data (as opposed to writing or listing it).
+  virtual bool reading() const { return false; }
 
   void operator()(const char* name, bool& v) { Visit(name, v); }
   void operator()(const char* name, int& v) { Visit(name, v); }

@@ -1,9 +1,12 @@
 #include "platform/scene/registry.h"
 
+#include "platform/render/components.h"
+
 namespace platform {
 
-void RegisterPlatformComponents(ComponentRegistry&) {
-  // Each service adds its component types here.
+void RegisterPlatformComponents(ComponentRegistry& registry) {
+  // One line per service.
+  RegisterRenderComponents(registry);
 }
 
 }  // namespace platform

@@ -206,6 +206,10 @@ class JsonReader final : public FieldVisitor {
     if (id.empty()) return;
     build_.fixups.push_back({std::move(slot), id, Describe(where_, Field(name))});
   }
+  void Reject(const char* name, const std::string& reason) override {
+    build_.Fail(Describe(where_, Field(name)) + ": " + reason);
+  }
+  bool reading() const override { return true; }
   void VisitRecord(const char* name, const std::function<void(FieldVisitor&)>& fields) override {
     auto* j = Node(name);
     if (!j) return;

@@ -1,0 +1,43 @@
+#include "platform/prefs/prefs_internal.h"
+
+#include <charconv>
+#include <ctime>
+#include <system_error>
+
+namespace platform::prefs_internal {
+
+std::string PrintValue(const PrefValue& value) {
+  if (const int* i = std::get_if<int>(&value)) return std::to_string(*i);
+  if (const float* f = std::get_if<float>(&value)) {
+    char buffer[64];
+    auto result = std::to_chars(buffer, buffer + sizeof buffer, *f);
+    return std::string(buffer, result.ptr);
+  }
+  return std::get<std::string>(value);
+}
+
+std::filesystem::path DamagedPathFor(const std::filesystem::path& path,
+                                     std::chrono::system_clock::time_point now) {
+  std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+  std::tm local{};
+  localtime_r(&seconds, &local);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+  const std::string base = path.string() + ".damaged-" + stamp;
+
+  auto taken = [](const std::string& name) {
+    std::error_code ec;
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+      // A name we cannot even check counts as taken, so we never move onto it.
+      if (std::filesystem::symlink_status(name + suffix, ec).type() != std::filesystem::file_type::not_found) {
+        return true;
+      }
+    }
+    return false;
+  };
+  std::string name = base;
+  for (int n = 2; taken(name); ++n) name = base + "-" + std::to_string(n);
+  return name;
+}
+
+}  // namespace platform::prefs_internal

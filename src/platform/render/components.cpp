@@ -1,0 +1,36 @@
+#include "platform/render/components.h"
+
+#include "platform/scene/registry.h"
+
+namespace platform {
+
+const char* MeshRenderer::MeshName(Mesh m) {
+  switch (m) {
+    case Mesh::Box: return "box";
+    case Mesh::Sphere: return "sphere";
+    case Mesh::Capsule: return "capsule";
+    case Mesh::Cylinder: return "cylinder";
+    case Mesh::Plane: return "plane";
+  }
+  return "box";
+}
+
+MeshRenderer::Mesh MeshRenderer::MeshFromName(const std::string& name) {
+  for (Mesh m : {Mesh::Box, Mesh::Sphere, Mesh::Capsule, Mesh::Cylinder, Mesh::Plane})
+    if (name == MeshName(m)) return m;
+  return Mesh::Box;
+}
+
+bool MeshRenderer::KnownMesh(const std::string& name) {
+  for (Mesh m : {Mesh::Box, Mesh::Sphere, Mesh::Capsule, Mesh::Cylinder, Mesh::Plane})
+    if (name == MeshName(m)) return true;
+  return false;
+}
+
+void RegisterRenderComponents(ComponentRegistry& registry) {
+  registry.Register<Camera>("Camera");
+  registry.Register<Light>("Light");
+  registry.Register<MeshRenderer>("MeshRenderer");
+}
+
+}  // namespace platform

@@ -1,0 +1,852 @@
+#include "platform/render/gl_backend.h"
+
+#include <epoxy/gl.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstddef>
+#include <unordered_map>
+#include <vector>
+
+namespace platform {
+
+namespace {
+
+// ---------------------------------------------------------------- shaders
+
+constexpr const char* kMeshVertex = R"(#version 330 core
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in float aCapEnd;
+uniform mat4 uModel;
+uniform mat4 uViewProjection;
+uniform mat3 uNormalMatrix;
+uniform vec2 uShape;  // x scales the unit shape, y moves capsule halves apart
+out vec3 vWorld;
+out vec3 vNormal;
+out vec2 vLocal;
+void main() {
+  vec3 p = aPosition * uShape.x + vec3(0.0, aCapEnd * uShape.y, 0.0);
+  vec4 world = uModel * vec4(p, 1.0);
+  vWorld = world.xyz;
+  vNormal = uNormalMatrix * aNormal;
+  vLocal = aPosition.xz * 2.0;
+  gl_Position = uViewProjection * world;
+}
+)";
+
+constexpr const char* kMeshFragment = R"(#version 330 core
+in vec3 vWorld;
+in vec3 vNormal;
+uniform vec4 uColor;
+uniform vec3 uLightDirection;
+uniform vec3 uLightColor;
+uniform vec3 uAmbientSky;
+uniform vec3 uAmbientGround;
+uniform vec3 uCameraPosition;
+uniform vec3 uFogColor;
+uniform vec2 uFogRange;  // start, 1 / (end - start); 0 turns fog off
+out vec4 fragColor;
+void main() {
+  vec3 n = normalize(vNormal);
+  vec3 toCamera = normalize(uCameraPosition - vWorld);
+  float facing = dot(n, uLightDirection);
+  // Half-Lambert, squared: the shadow side still reads its shape instead of going flat.
+  float wrapped = facing * 0.5 + 0.5;
+  float diffuse = wrapped * wrapped;
+  vec3 ambient = mix(uAmbientGround, uAmbientSky, n.y * 0.5 + 0.5);
+  vec3 halfway = normalize(uLightDirection + toCamera);
+  float specular = pow(max(dot(n, halfway), 0.0), 40.0) * 0.14 * smoothstep(0.0, 0.2, facing);
+  float rim = pow(1.0 - max(dot(n, toCamera), 0.0), 3.0) * 0.16;
+  vec3 color = uColor.rgb * (ambient + uLightColor * diffuse) + uLightColor * specular + uAmbientSky * rim;
+  // A soft shoulder instead of a hard clip, so over-lit faces keep some shape.
+  vec3 over = max(color - 0.8, 0.0);
+  color = min(color, 0.8) + 0.2 * (1.0 - exp(-over / 0.2));
+  if (uFogRange.y > 0.0) {
+    float fog = clamp((distance(vWorld, uCameraPosition) - uFogRange.x) * uFogRange.y, 0.0, 1.0);
+    color = mix(color, uFogColor, fog * fog * (3.0 - 2.0 * fog));
+  }
+  fragColor = vec4(color, uColor.a);
+}
+)";
+
+constexpr const char* kShadowFragment = R"(#version 330 core
+in vec3 vWorld;
+in vec2 vLocal;
+uniform float uStrength;
+uniform vec3 uCameraPosition;
+uniform vec2 uFogRange;
+out vec4 fragColor;
+void main() {
+  float r2 = dot(vLocal, vLocal);
+  if (r2 >= 1.0) discard;
+  // Dense core, long soft falloff.
+  float falloff = 1.0 - r2;
+  float alpha = uStrength * falloff * falloff * (0.6 + 0.4 * falloff);
+  if (uFogRange.y > 0.0) {
+    alpha *= 1.0 - clamp((distance(vWorld, uCameraPosition) - uFogRange.x) * uFogRange.y, 0.0, 1.0);
+  }
+  fragColor = vec4(0.02, 0.03, 0.08, alpha);
+}
+)";
+
+constexpr const char* kSkyVertex = R"(#version 330 core
+void main() {
+  // One triangle that covers the viewport.
+  vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
+  gl_Position = vec4(p * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+constexpr const char* kSkyFragment = R"(#version 330 core
+uniform vec4 uTop;
+uniform vec4 uBottom;
+uniform float uHeight;
+out vec4 fragColor;
+void main() {
+  float t = clamp(gl_FragCoord.y / uHeight, 0.0, 1.0);
+  vec4 color = mix(uBottom, uTop, t * t * (3.0 - 2.0 * t) * 0.35 + t * 0.65);
+  // A little noise below one step of 8-bit colour hides banding in the long gradient.
+  float noise = fract(sin(dot(gl_FragCoord.xy, vec2(12.9898, 78.233))) * 43758.5453);
+  fragColor = vec4(color.rgb + (noise - 0.5) / 255.0, color.a);
+}
+)";
+
+constexpr const char* k2DVertex = R"(#version 330 core
+layout(location = 0) in vec2 aPosition;
+layout(location = 1) in vec2 aUv;
+layout(location = 2) in vec4 aColor;
+layout(location = 3) in vec2 aLocal;
+layout(location = 4) in vec4 aShape;
+layout(location = 5) in vec2 aMode;
+uniform vec2 uSize;
+out vec2 vUv;
+out vec4 vColor;
+out vec2 vLocal;
+flat out vec4 vShape;
+flat out vec2 vMode;
+void main() {
+  vUv = aUv;
+  vColor = aColor;
+  vLocal = aLocal;
+  vShape = aShape;
+  vMode = aMode;
+  gl_Position = vec4(aPosition / uSize * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+constexpr const char* k2DFragment = R"(#version 330 core
+in vec2 vUv;
+in vec4 vColor;
+in vec2 vLocal;
+flat in vec4 vShape;  // half size x, y, corner radius, edge softness (text: smoothing)
+flat in vec2 vMode;   // 0 shape or picture, 1 text; outline thickness
+uniform sampler2D uTexture;
+uniform float uPixel;  // 2D units per pixel
+out vec4 fragColor;
+float RoundedBox(vec2 p, vec2 halfSize, float radius) {
+  vec2 q = abs(p) - halfSize + radius;
+  return length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - radius;
+}
+float Coverage(float d, float soft) { return clamp(0.5 - d / soft, 0.0, 1.0); }
+void main() {
+  if (vMode.x > 0.5) {
+    float distance = texture(uTexture, vUv).r;
+    float w = vShape.w;
+    float ink = smoothstep(0.5 - w, 0.5 + w, distance + vShape.z);
+    fragColor = vec4(vColor.rgb, vColor.a * ink);
+    return;
+  }
+  vec4 color = vColor * texture(uTexture, vUv);
+  float radius = min(vShape.z, min(vShape.x, vShape.y));
+  float d = RoundedBox(vLocal, vShape.xy, radius);
+  float soft = max(vShape.w, uPixel);
+  float coverage = Coverage(d, soft);
+  if (vMode.y > 0.0) coverage -= Coverage(d + vMode.y, soft);
+  fragColor = vec4(color.rgb, color.a * coverage);
+}
+)";
+
+// ---------------------------------------------------------------- helpers
+
+GLuint Compile(GLenum stage, const char* source, std::string* log) {
+  GLuint shader = glCreateShader(stage);
+  glShaderSource(shader, 1, &source, nullptr);
+  glCompileShader(shader);
+  GLint ok = 0;
+  glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+  if (!ok) {
+    char text[2048] = {};
+    glGetShaderInfoLog(shader, sizeof text, nullptr, text);
+    *log = text;
+    glDeleteShader(shader);
+    return 0;
+  }
+  return shader;
+}
+
+GLuint Link(const char* vertexSource, const char* fragmentSource, std::string* error) {
+  std::string log;
+  GLuint vertex = Compile(GL_VERTEX_SHADER, vertexSource, &log);
+  GLuint fragment = vertex ? Compile(GL_FRAGMENT_SHADER, fragmentSource, &log) : 0;
+  if (!vertex || !fragment) {
+    if (vertex) glDeleteShader(vertex);
+    *error = "shader does not compile: " + log;
+    return 0;
+  }
+  GLuint program = glCreateProgram();
+  glAttachShader(program, vertex);
+  glAttachShader(program, fragment);
+  glLinkProgram(program);
+  glDeleteShader(vertex);
+  glDeleteShader(fragment);
+  GLint ok = 0;
+  glGetProgramiv(program, GL_LINK_STATUS, &ok);
+  if (!ok) {
+    char text[2048] = {};
+    glGetProgramInfoLog(program, sizeof text, nullptr, text);
+    *error = std::string("shader does not link: ") + text;
+    glDeleteProgram(program);
+    return 0;
+  }
+  return program;
+}
+
+// Normals go through the inverse transpose of the model's 3x3 part; the cofactor matrix is
+// that times the determinant, which normalising removes, so no division is needed.
+std::array<float, 9> NormalMatrix(const Mat4& m, float* determinant) {
+  auto a = [&](int row, int col) { return m.m[col][row]; };
+  std::array<float, 9> c{};  // column-major
+  for (int row = 0; row < 3; ++row) {
+    for (int col = 0; col < 3; ++col) {
+      int r1 = (row + 1) % 3, r2 = (row + 2) % 3, c1 = (col + 1) % 3, c2 = (col + 2) % 3;
+      c[col * 3 + row] = a(r1, c1) * a(r2, c2) - a(r1, c2) * a(r2, c1);
+    }
+  }
+  *determinant = a(0, 0) * c[0] + a(0, 1) * c[3] + a(0, 2) * c[6];
+  if (*determinant < 0) {
+    for (float& v : c) v = -v;
+  }
+  return c;
+}
+
+struct Vertex2D {
+  float x, y, u, v;
+  float r, g, b, a;
+  float localX, localY;
+  float halfW, halfH, radius, softness;
+  float mode, outline;
+};
+
+struct MeshBuffers {
+  GLuint vao = 0, vbo = 0, ibo = 0;
+  GLsizei indexCount = 0;
+};
+
+struct TextureInfo {
+  int width = 0, height = 0;
+  bool bottomFirst = false;  // rendered targets hold their rows bottom first
+  bool owned = true;         // false for a target's texture
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------- state
+
+struct GlBackend::Impl {
+  GLuint meshProgram = 0, shadowProgram = 0, skyProgram = 0, program2D = 0;
+  std::array<MeshBuffers, kMeshKindCount> meshes{};
+  GLuint emptyVao = 0;
+  GLuint vao2D = 0, vbo2D = 0;
+  GLuint whiteTexture = 0;
+  GLuint fontTextures[2] = {0, 0};
+  std::unique_ptr<Font> fonts[2];
+
+  // Uniform locations.
+  struct {
+    GLint model, viewProjection, normalMatrix, shape, color, lightDirection, lightColor, ambientSky,
+        ambientGround, cameraPosition, fogColor, fogRange;
+  } mesh{};
+  struct {
+    GLint model, viewProjection, normalMatrix, shape, strength, cameraPosition, fogRange;
+  } shadow{};
+  GLint skyTop = -1, skyBottom = -1, skyHeight = -1;
+  GLint size2D = -1, pixel2D = -1, texture2D = -1;
+
+  // Frame state.
+  Mat4 viewProjection;
+  Vec3 cameraPosition;
+  Vec3 lightDirection = Vec3{0.4f, 0.8f, -0.45f}.Normalized();
+  Color lightColor{0.85f, 0.82f, 0.78f, 1};
+  Color ambientSky{0.55f, 0.6f, 0.7f, 1};
+  Color ambientGround{0.35f, 0.32f, 0.3f, 1};
+  Color fogColor{};
+  float fogStart = 0, fogInverseLength = 0;
+  int viewportWidth = 1, viewportHeight = 1;
+  float width2D = 1, height2D = 1;
+  bool in2D = false;
+
+  std::vector<Vertex2D> batch;
+  GLuint batchTexture = 0;
+
+  std::unordered_map<GLuint, TextureInfo> textures;
+  std::unordered_map<std::string, TextureId> texturesByPath;
+  Target* boundTarget = nullptr;
+
+  ~Impl() {
+    for (auto& m : meshes) {
+      glDeleteBuffers(1, &m.vbo);
+      glDeleteBuffers(1, &m.ibo);
+      glDeleteVertexArrays(1, &m.vao);
+    }
+    glDeleteVertexArrays(1, &emptyVao);
+    glDeleteVertexArrays(1, &vao2D);
+    glDeleteBuffers(1, &vbo2D);
+    glDeleteTextures(1, &whiteTexture);
+    glDeleteTextures(2, fontTextures);
+    for (auto& [name, info] : textures) {
+      if (info.owned) glDeleteTextures(1, &name);
+    }
+    for (GLuint p : {meshProgram, shadowProgram, skyProgram, program2D}) glDeleteProgram(p);
+  }
+
+  void Enter3D() {
+    in2D = false;
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+  }
+};
+
+GlBackend::GlBackend(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+GlBackend::~GlBackend() = default;
+
+std::unique_ptr<GlBackend> GlBackend::Create(std::string* error, const BackendOptions& options) {
+  auto fail = [&](const std::string& why) -> std::unique_ptr<GlBackend> {
+    if (error) *error = why;
+    return nullptr;
+  };
+  if (epoxy_gl_version() < 33) {
+    return fail("OpenGL 3.3 is needed, the current context offers " + std::to_string(epoxy_gl_version() / 10) +
+                "." + std::to_string(epoxy_gl_version() % 10));
+  }
+  auto impl = std::make_unique<Impl>();
+  std::string why;
+  impl->meshProgram = Link(kMeshVertex, kMeshFragment, &why);
+  if (impl->meshProgram) impl->shadowProgram = Link(kMeshVertex, kShadowFragment, &why);
+  if (impl->shadowProgram) impl->skyProgram = Link(kSkyVertex, kSkyFragment, &why);
+  if (impl->skyProgram) impl->program2D = Link(k2DVertex, k2DFragment, &why);
+  if (!impl->program2D) return fail(why);
+
+  for (int bold = 0; bold < 2; ++bold) {
+    impl->fonts[bold] = Font::Load(bold ? options.boldFont : options.regularFont, &why);
+    if (!impl->fonts[bold]) return fail(why);
+  }
+
+  auto& m = impl->mesh;
+  GLuint p = impl->meshProgram;
+  m.model = glGetUniformLocation(p, "uModel");
+  m.viewProjection = glGetUniformLocation(p, "uViewProjection");
+  m.normalMatrix = glGetUniformLocation(p, "uNormalMatrix");
+  m.shape = glGetUniformLocation(p, "uShape");
+  m.color = glGetUniformLocation(p, "uColor");
+  m.lightDirection = glGetUniformLocation(p, "uLightDirection");
+  m.lightColor = glGetUniformLocation(p, "uLightColor");
+  m.ambientSky = glGetUniformLocation(p, "uAmbientSky");
+  m.ambientGround = glGetUniformLocation(p, "uAmbientGround");
+  m.cameraPosition = glGetUniformLocation(p, "uCameraPosition");
+  m.fogColor = glGetUniformLocation(p, "uFogColor");
+  m.fogRange = glGetUniformLocation(p, "uFogRange");
+  auto& s = impl->shadow;
+  p = impl->shadowProgram;
+  s.model = glGetUniformLocation(p, "uModel");
+  s.viewProjection = glGetUniformLocation(p, "uViewProjection");
+  s.normalMatrix = glGetUniformLocation(p, "uNormalMatrix");
+  s.shape = glGetUniformLocation(p, "uShape");
+  s.strength = glGetUniformLocation(p, "uStrength");
+  s.cameraPosition = glGetUniformLocation(p, "uCameraPosition");
+  s.fogRange = glGetUniformLocation(p, "uFogRange");
+  impl->skyTop = glGetUniformLocation(impl->skyProgram, "uTop");
+  impl->skyBottom = glGetUniformLocation(impl->skyProgram, "uBottom");
+  impl->skyHeight = glGetUniformLocation(impl->skyProgram, "uHeight");
+  impl->size2D = glGetUniformLocation(impl->program2D, "uSize");
+  impl->pixel2D = glGetUniformLocation(impl->program2D, "uPixel");
+  impl->texture2D = glGetUniformLocation(impl->program2D, "uTexture");
+
+  for (int k = 0; k < kMeshKindCount; ++k) {
+    MeshData data = BuildMesh(static_cast<MeshKind>(k));
+    MeshBuffers& b = impl->meshes[static_cast<size_t>(k)];
+    glGenVertexArrays(1, &b.vao);
+    glBindVertexArray(b.vao);
+    glGenBuffers(1, &b.vbo);
+    glBindBuffer(GL_ARRAY_BUFFER, b.vbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.vertices.size() * sizeof(MeshVertex)),
+                 data.vertices.data(), GL_STATIC_DRAW);
+    glGenBuffers(1, &b.ibo);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, b.ibo);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.indices.size() * sizeof(uint32_t)),
+                 data.indices.data(), GL_STATIC_DRAW);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
+                          reinterpret_cast<void*>(offsetof(MeshVertex, position)));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
+                          reinterpret_cast<void*>(offsetof(MeshVertex, normal)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 1, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
+                          reinterpret_cast<void*>(offsetof(MeshVertex, capEnd)));
+    b.indexCount = static_cast<GLsizei>(data.indices.size());
+  }
+  glGenVertexArrays(1, &impl->emptyVao);
+
+  glGenVertexArrays(1, &impl->vao2D);
+  glBindVertexArray(impl->vao2D);
+  glGenBuffers(1, &impl->vbo2D);
+  glBindBuffer(GL_ARRAY_BUFFER, impl->vbo2D);
+  const struct {
+    GLuint location;
+    GLint count;
+    size_t offset;
+  } attributes[] = {{0, 2, offsetof(Vertex2D, x)},      {1, 2, offsetof(Vertex2D, u)},
+                    {2, 4, offsetof(Vertex2D, r)},      {3, 2, offsetof(Vertex2D, localX)},
+                    {4, 4, offsetof(Vertex2D, halfW)},  {5, 2, offsetof(Vertex2D, mode)}};
+  for (const auto& a : attributes) {
+    glEnableVertexAttribArray(a.location);
+    glVertexAttribPointer(a.location, a.count, GL_FLOAT, GL_FALSE, sizeof(Vertex2D),
+                          reinterpret_cast<void*>(a.offset));
+  }
+  glBindVertexArray(0);
+
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  const uint8_t white[4] = {255, 255, 255, 255};
+  glGenTextures(1, &impl->whiteTexture);
+  glBindTexture(GL_TEXTURE_2D, impl->whiteTexture);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  for (int bold = 0; bold < 2; ++bold) {
+    const Font& font = *impl->fonts[bold];
+    glGenTextures(1, &impl->fontTextures[bold]);
+    glBindTexture(GL_TEXTURE_2D, impl->fontTextures[bold]);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, font.AtlasWidth(), font.AtlasHeight(), 0, GL_RED, GL_UNSIGNED_BYTE,
+                 font.Atlas().data());
+    // A distance field is sampled bilinearly; mipmaps would blur the outline.
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  }
+  glBindTexture(GL_TEXTURE_2D, 0);
+  if (GLenum e = glGetError(); e != GL_NO_ERROR) return fail("OpenGL error " + std::to_string(e) + " while setting up");
+  return std::unique_ptr<GlBackend>(new GlBackend(std::move(impl)));
+}
+
+// ---------------------------------------------------------------- frame
+
+void GlBackend::BeginFrame(int width, int height, Color clear) {
+  Flush2D();
+  impl_->viewportWidth = std::max(width, 1);
+  impl_->viewportHeight = std::max(height, 1);
+  impl_->width2D = static_cast<float>(impl_->viewportWidth);
+  impl_->height2D = static_cast<float>(impl_->viewportHeight);
+  glViewport(0, 0, impl_->viewportWidth, impl_->viewportHeight);
+  glDepthMask(GL_TRUE);
+  glDisable(GL_SCISSOR_TEST);
+  glClearColor(clear.r, clear.g, clear.b, clear.a);
+  glClearDepth(1.0);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  // Colour blends; destination alpha accumulates coverage, so a picture rendered on a clear
+  // background keeps its transparency.
+  glEnable(GL_BLEND);
+  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  impl_->Enter3D();
+}
+
+void GlBackend::EndFrame() { Flush2D(); }
+
+// ---------------------------------------------------------------- 3D
+
+void GlBackend::DrawSky(Color top, Color bottom) {
+  Flush2D();
+  impl_->Enter3D();
+  glDisable(GL_DEPTH_TEST);
+  glDepthMask(GL_FALSE);
+  glUseProgram(impl_->skyProgram);
+  glUniform4f(impl_->skyTop, top.r, top.g, top.b, top.a);
+  glUniform4f(impl_->skyBottom, bottom.r, bottom.g, bottom.b, bottom.a);
+  glUniform1f(impl_->skyHeight, static_cast<float>(impl_->viewportHeight));
+  glBindVertexArray(impl_->emptyVao);
+  glDrawArrays(GL_TRIANGLES, 0, 3);
+  glDepthMask(GL_TRUE);
+  glEnable(GL_DEPTH_TEST);
+}
+
+void GlBackend::SetCamera(const Mat4& view, const Mat4& projection, Vec3 cameraPosition) {
+  impl_->viewProjection = projection * view;
+  impl_->cameraPosition = cameraPosition;
+}
+
+void GlBackend::SetLight(Vec3 directionTowardsLight, Color light, Color ambientSky, Color ambientGround) {
+  Vec3 d = directionTowardsLight.Normalized();
+  impl_->lightDirection = d.LengthSquared() > 0 ? d : Vec3::Up();
+  impl_->lightColor = light;
+  impl_->ambientSky = ambientSky;
+  impl_->ambientGround = ambientGround;
+}
+
+void GlBackend::SetFog(Color color, float start, float end) {
+  impl_->fogColor = color;
+  impl_->fogStart = start;
+  impl_->fogInverseLength = end > start ? 1.0f / (end - start) : 0.0f;
+}
+
+void GlBackend::DrawMesh(MeshKind kind, const Mat4& model, Color color) {
+  DrawMeshShaped(kind, model, color, 1.0f, kind == MeshKind::Capsule ? 0.5f : 0.0f);
+}
+
+void GlBackend::DrawCapsule(const Mat4& model, float radius, float height, Color color) {
+  radius = std::max(radius, 0.0f);
+  DrawMeshShaped(MeshKind::Capsule, model, color, radius * 2.0f, std::max(height * 0.5f - radius, 0.0f));
+}
+
+void GlBackend::DrawMeshShaped(MeshKind kind, const Mat4& model, Color color, float radiusScale, float halfLength) {
+  Flush2D();
+  Impl& s = *impl_;
+  if (s.in2D) s.Enter3D();
+  float determinant = 0;
+  std::array<float, 9> normalMatrix = NormalMatrix(model, &determinant);
+  if (determinant == 0) return;  // squashed flat: nothing to see
+  // Triangles wind clockwise on screen when they face the camera; a mirroring model flips that.
+  glFrontFace(determinant > 0 ? GL_CW : GL_CCW);
+  const bool translucent = color.a < 1.0f;
+  glDepthMask(translucent ? GL_FALSE : GL_TRUE);
+  glUseProgram(s.meshProgram);
+  glUniformMatrix4fv(s.mesh.model, 1, GL_FALSE, model.Data());
+  glUniformMatrix4fv(s.mesh.viewProjection, 1, GL_FALSE, s.viewProjection.Data());
+  glUniformMatrix3fv(s.mesh.normalMatrix, 1, GL_FALSE, normalMatrix.data());
+  glUniform2f(s.mesh.shape, radiusScale, halfLength);
+  glUniform4f(s.mesh.color, color.r, color.g, color.b, color.a);
+  glUniform3f(s.mesh.lightDirection, s.lightDirection.x, s.lightDirection.y, s.lightDirection.z);
+  glUniform3f(s.mesh.lightColor, s.lightColor.r, s.lightColor.g, s.lightColor.b);
+  glUniform3f(s.mesh.ambientSky, s.ambientSky.r, s.ambientSky.g, s.ambientSky.b);
+  glUniform3f(s.mesh.ambientGround, s.ambientGround.r, s.ambientGround.g, s.ambientGround.b);
+  glUniform3f(s.mesh.cameraPosition, s.cameraPosition.x, s.cameraPosition.y, s.cameraPosition.z);
+  glUniform3f(s.mesh.fogColor, s.fogColor.r, s.fogColor.g, s.fogColor.b);
+  glUniform2f(s.mesh.fogRange, s.fogStart, s.fogInverseLength);
+  const MeshBuffers& b = s.meshes[static_cast<size_t>(kind)];
+  glBindVertexArray(b.vao);
+  glDrawElements(GL_TRIANGLES, b.indexCount, GL_UNSIGNED_INT, nullptr);
+  glDepthMask(GL_TRUE);
+}
+
+void GlBackend::DrawShadow(Vec3 groundPoint, float radius, float strength) {
+  if (radius <= 0 || strength <= 0) return;
+  Flush2D();
+  Impl& s = *impl_;
+  if (s.in2D) s.Enter3D();
+  // Lifted a hair and pulled towards the camera in depth so it never fights the ground.
+  Mat4 model = Mat4::TRS(groundPoint + Vec3{0, 0.002f, 0}, Quat::Identity(), {radius * 2, 1, radius * 2});
+  float determinant = 0;
+  std::array<float, 9> normalMatrix = NormalMatrix(model, &determinant);
+  glFrontFace(GL_CW);
+  glDepthMask(GL_FALSE);
+  glEnable(GL_POLYGON_OFFSET_FILL);
+  glPolygonOffset(-1.0f, -4.0f);
+  glUseProgram(s.shadowProgram);
+  glUniformMatrix4fv(s.shadow.model, 1, GL_FALSE, model.Data());
+  glUniformMatrix4fv(s.shadow.viewProjection, 1, GL_FALSE, s.viewProjection.Data());
+  glUniformMatrix3fv(s.shadow.normalMatrix, 1, GL_FALSE, normalMatrix.data());
+  glUniform2f(s.shadow.shape, 1.0f, 0.0f);
+  glUniform1f(s.shadow.strength, Clamp01(strength));
+  glUniform3f(s.shadow.cameraPosition, s.cameraPosition.x, s.cameraPosition.y, s.cameraPosition.z);
+  glUniform2f(s.shadow.fogRange, s.fogStart, s.fogInverseLength);
+  const MeshBuffers& b = s.meshes[static_cast<size_t>(MeshKind::Plane)];
+  glBindVertexArray(b.vao);
+  glDrawElements(GL_TRIANGLES, b.indexCount, GL_UNSIGNED_INT, nullptr);
+  glDisable(GL_POLYGON_OFFSET_FILL);
+  glDepthMask(GL_TRUE);
+}
+
+// ---------------------------------------------------------------- 2D
+
+void GlBackend::Begin2D(int width, int height) {
+  Flush2D();
+  Impl& s = *impl_;
+  s.in2D = true;
+  s.width2D = static_cast<float>(std::max(width, 1));
+  s.height2D = static_cast<float>(std::max(height, 1));
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_CULL_FACE);
+  glDepthMask(GL_FALSE);
+}
+
+void GlBackend::Flush2D() {
+  Impl& s = *impl_;
+  if (s.batch.empty()) return;
+  glUseProgram(s.program2D);
+  glUniform2f(s.size2D, s.width2D, s.height2D);
+  glUniform1f(s.pixel2D, s.width2D / static_cast<float>(s.viewportWidth));
+  glUniform1i(s.texture2D, 0);
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, s.batchTexture);
+  glBindVertexArray(s.vao2D);
+  glBindBuffer(GL_ARRAY_BUFFER, s.vbo2D);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(s.batch.size() * sizeof(Vertex2D)), s.batch.data(),
+               GL_STREAM_DRAW);
+  glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(s.batch.size()));
+  s.batch.clear();
+}
+
+void GlBackend::PushQuad2D(Vec2 min, Vec2 max, Vec2 uvMin, Vec2 uvMax, Color color, float radius, float softness,
+                           float mode, uint32_t texture, float outline) {
+  Impl& s = *impl_;
+  if (!s.in2D) Begin2D(static_cast<int>(s.width2D), static_cast<int>(s.height2D));
+  if (texture != s.batchTexture && !s.batch.empty()) Flush2D();
+  s.batchTexture = texture;
+  const Vec2 centre = (min + max) * 0.5f, half = (max - min) * 0.5f;
+  // Shapes grow past their edge so the antialiased fringe has pixels to land on.
+  float grow = mode == 0 && texture == s.whiteTexture ? softness * 0.5f + 1.0f : 0.0f;
+  const Vec2 lo = min - Vec2{grow, grow}, hi = max + Vec2{grow, grow};
+  auto vertex = [&](float x, float y, float u, float v) {
+    s.batch.push_back({x, y, u, v, color.r, color.g, color.b, color.a, x - centre.x, y - centre.y, half.x, half.y,
+                       radius, softness, mode, outline});
+  };
+  // uvMin belongs to the top-left corner (higher y).
+  vertex(lo.x, hi.y, uvMin.x, uvMin.y);
+  vertex(lo.x, lo.y, uvMin.x, uvMax.y);
+  vertex(hi.x, lo.y, uvMax.x, uvMax.y);
+  vertex(lo.x, hi.y, uvMin.x, uvMin.y);
+  vertex(hi.x, lo.y, uvMax.x, uvMax.y);
+  vertex(hi.x, hi.y, uvMax.x, uvMin.y);
+}
+
+void GlBackend::DrawRect(Vec2 min, Vec2 max, Color color, float cornerRadius) {
+  if (max.x <= min.x || max.y <= min.y) return;
+  PushQuad2D(min, max, {0.5f, 0.5f}, {0.5f, 0.5f}, color, std::max(cornerRadius, 0.0f), 0, 0, impl_->whiteTexture);
+}
+
+void GlBackend::DrawSoftRect(Vec2 min, Vec2 max, Color color, float cornerRadius, float softness) {
+  if (max.x <= min.x || max.y <= min.y) return;
+  PushQuad2D(min, max, {0.5f, 0.5f}, {0.5f, 0.5f}, color, std::max(cornerRadius, 0.0f), std::max(softness, 0.0f), 0,
+             impl_->whiteTexture);
+}
+
+void GlBackend::DrawRectOutline(Vec2 min, Vec2 max, Color color, float thickness, float cornerRadius) {
+  if (max.x <= min.x || max.y <= min.y || thickness <= 0) return;
+  PushQuad2D(min, max, {0.5f, 0.5f}, {0.5f, 0.5f}, color, std::max(cornerRadius, 0.0f), 0, 0, impl_->whiteTexture,
+             thickness);
+}
+
+void GlBackend::DrawCircle(Vec2 centre, float radius, Color color) {
+  if (radius <= 0) return;
+  PushQuad2D(centre - Vec2{radius, radius}, centre + Vec2{radius, radius}, {0.5f, 0.5f}, {0.5f, 0.5f}, color, radius,
+             0, 0, impl_->whiteTexture);
+}
+
+void GlBackend::DrawImage(Vec2 min, Vec2 max, TextureId texture, Color tint, Vec2 uvMin, Vec2 uvMax,
+                          float cornerRadius) {
+  if (max.x <= min.x || max.y <= min.y) return;
+  auto it = impl_->textures.find(texture);
+  if (it == impl_->textures.end()) {
+    // No picture: a plain tinted rectangle keeps layouts visible.
+    DrawRect(min, max, tint, cornerRadius);
+    return;
+  }
+  if (it->second.bottomFirst) {
+    uvMin.y = 1 - uvMin.y;
+    uvMax.y = 1 - uvMax.y;
+  }
+  PushQuad2D(min, max, uvMin, uvMax, tint, std::max(cornerRadius, 0.0f), 0, 0, texture);
+}
+
+void GlBackend::DrawText(std::string_view utf8, Vec2 anchor, float pixelSize, Color color, TextAlign horizontal,
+                         VerticalAlign vertical, bool bold) {
+  if (utf8.empty() || pixelSize <= 0) return;
+  Impl& s = *impl_;
+  static thread_local std::vector<GlyphQuad> quads;
+  quads.clear();
+  missingGlyphs_ += s.fonts[bold]->Layout(utf8, anchor, pixelSize, horizontal, vertical, quads);
+  const float pixelsPerUnit = static_cast<float>(s.viewportWidth) / s.width2D;
+  const float screenSize = pixelSize * pixelsPerUnit;
+  // Half a screen pixel in distance-field units, so the edge is one pixel wide at any size.
+  const float fieldPerBakePixel = 128.0f / Font::kSpread / 255.0f;
+  const float smoothing = 0.5f * fieldPerBakePixel * Font::kBakeSize / screenSize;
+  // Small text gets a touch heavier: a thin distance-field outline looks grey at 20 px.
+  const float weight = Clamp01((32.0f - screenSize) / 16.0f) * 0.04f;
+  for (const GlyphQuad& q : quads) {
+    PushQuad2D(q.min, q.max, q.uvMin, q.uvMax, color, weight, smoothing, 1, s.fontTextures[bold]);
+  }
+}
+
+Vec2 GlBackend::MeasureText(std::string_view utf8, float pixelSize, bool bold) const {
+  return impl_->fonts[bold]->Measure(utf8, pixelSize);
+}
+
+std::string GlBackend::WrapText(std::string_view utf8, float pixelSize, float maxWidth, bool bold) const {
+  return impl_->fonts[bold]->Wrap(utf8, pixelSize, maxWidth);
+}
+
+const Font& GlBackend::GetFont(bool bold) const { return *impl_->fonts[bold]; }
+
+// ---------------------------------------------------------------- textures
+
+TextureId GlBackend::CreateTexture(const Image& image) {
+  if (image.Empty() || image.rgba.size() < static_cast<size_t>(image.width) * image.height * 4) return 0;
+  Flush2D();
+  GLuint name = 0;
+  glGenTextures(1, &name);
+  glBindTexture(GL_TEXTURE_2D, name);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, image.width, image.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, image.rgba.data());
+  glGenerateMipmap(GL_TEXTURE_2D);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  impl_->textures[name] = {image.width, image.height, false, true};
+  return name;
+}
+
+TextureId GlBackend::LoadTexture(const std::filesystem::path& png, std::string* error) {
+  std::string key = png.lexically_normal().string();
+  if (auto it = impl_->texturesByPath.find(key); it != impl_->texturesByPath.end()) return it->second;
+  Image image;
+  if (!LoadPng(png, image, error)) return 0;
+  TextureId id = CreateTexture(image);
+  if (id) impl_->texturesByPath[key] = id;
+  return id;
+}
+
+void GlBackend::DeleteTexture(TextureId texture) {
+  auto it = impl_->textures.find(texture);
+  if (it == impl_->textures.end() || !it->second.owned) return;
+  Flush2D();
+  std::erase_if(impl_->texturesByPath, [&](const auto& entry) { return entry.second == texture; });
+  GLuint name = texture;
+  glDeleteTextures(1, &name);
+  impl_->textures.erase(it);
+}
+
+Vec2 GlBackend::TextureSize(TextureId texture) const {
+  auto it = impl_->textures.find(texture);
+  if (it == impl_->textures.end()) return {0, 0};
+  return {static_cast<float>(it->second.width), static_cast<float>(it->second.height)};
+}
+
+// ---------------------------------------------------------------- pixels and targets
+
+namespace {
+
+// Copies the multisampled buffer into the texture that is read and drawn from.
+void Resolve(const GlBackend::Target& t, GLuint msFramebuffer, GLuint framebuffer) {
+  GLint draw = 0, read = 0;
+  glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &draw);
+  glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, msFramebuffer);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffer);
+  glBlitFramebuffer(0, 0, t.width, t.height, 0, 0, t.width, t.height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(read));
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(draw));
+}
+
+}  // namespace
+
+void GlBackend::ReadPixels(int width, int height, Image& out) {
+  Flush2D();
+  width = std::max(width, 0);
+  height = std::max(height, 0);
+  out.width = width;
+  out.height = height;
+  out.rgba.assign(static_cast<size_t>(width) * height * 4, 0);
+  if (out.rgba.empty()) return;
+  Target* t = impl_->boundTarget;
+  if (t && t->msFramebuffer) {
+    Resolve(*t, t->msFramebuffer, t->framebuffer);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, t->framebuffer);
+  }
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, out.rgba.data());
+  if (t && t->msFramebuffer) glBindFramebuffer(GL_READ_FRAMEBUFFER, t->msFramebuffer);
+  FlipRows(out);
+}
+
+std::unique_ptr<GlBackend::Target> GlBackend::CreateTarget(int width, int height, int samples) {
+  Flush2D();
+  GLint maxSamples = 1;
+  glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
+  std::unique_ptr<Target> t(new Target());
+  t->owner = this;
+  t->width = std::max(width, 1);
+  t->height = std::max(height, 1);
+  t->samples = std::clamp(samples, 1, std::max(static_cast<int>(maxSamples), 1));
+
+  GLint previous = 0;
+  glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
+  glGenTextures(1, &t->texture);
+  glBindTexture(GL_TEXTURE_2D, t->texture);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t->width, t->height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  glGenFramebuffers(1, &t->framebuffer);
+  glBindFramebuffer(GL_FRAMEBUFFER, t->framebuffer);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t->texture, 0);
+  if (t->samples > 1) {
+    glGenFramebuffers(1, &t->msFramebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, t->msFramebuffer);
+    glGenRenderbuffers(1, &t->msColor);
+    glBindRenderbuffer(GL_RENDERBUFFER, t->msColor);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, t->samples, GL_RGBA8, t->width, t->height);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, t->msColor);
+    glGenRenderbuffers(1, &t->msDepth);
+    glBindRenderbuffer(GL_RENDERBUFFER, t->msDepth);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, t->samples, GL_DEPTH24_STENCIL8, t->width, t->height);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, t->msDepth);
+  } else {
+    glGenRenderbuffers(1, &t->depth);
+    glBindRenderbuffer(GL_RENDERBUFFER, t->depth);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, t->width, t->height);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, t->depth);
+  }
+  const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  glBindRenderbuffer(GL_RENDERBUFFER, 0);
+  glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
+  if (!complete) return nullptr;
+  impl_->textures[t->texture] = {t->width, t->height, true, false};
+  return t;
+}
+
+GlBackend::Target::~Target() {
+  if (owner) {
+    owner->Flush2D();
+    if (owner->impl_->boundTarget == this) owner->BindTarget(nullptr);
+    owner->impl_->textures.erase(texture);
+  }
+  glDeleteFramebuffers(1, &framebuffer);
+  glDeleteFramebuffers(1, &msFramebuffer);
+  glDeleteRenderbuffers(1, &msColor);
+  glDeleteRenderbuffers(1, &msDepth);
+  glDeleteRenderbuffers(1, &depth);
+  glDeleteTextures(1, &texture);
+}
+
+void GlBackend::BindTarget(Target* target) {
+  Flush2D();
+  impl_->boundTarget = target;
+  GLuint framebuffer = 0;
+  if (target) framebuffer = target->msFramebuffer ? target->msFramebuffer : target->framebuffer;
+  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+}
+
+TextureId GlBackend::TargetTexture(Target& target) {
+  Flush2D();
+  if (target.msFramebuffer) Resolve(target, target.msFramebuffer, target.framebuffer);
+  return target.texture;
+}
+
+}  // namespace platform

@@ -1,0 +1,218 @@
+#include "platform/render/window.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cctype>
+
+namespace platform {
+
+namespace {
+
+std::string LowerKeyName(SDL_Keycode key) {
+  std::string name = SDL_GetKeyName(key);
+  for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return name;
+}
+
+int MouseButtonIndex(uint8_t sdlButton) {
+  switch (sdlButton) {
+    case SDL_BUTTON_LEFT: return 0;
+    case SDL_BUTTON_RIGHT: return 1;
+    case SDL_BUTTON_MIDDLE: return 2;
+    default: return sdlButton - 1;  // the side buttons follow
+  }
+}
+
+}  // namespace
+
+std::unique_ptr<Window> Window::Create(const WindowOptions& options, std::string* error) {
+  auto fail = [&](const std::string& what) -> std::unique_ptr<Window> {
+    if (error) *error = what + ": " + SDL_GetError();
+    return nullptr;
+  };
+  // One press must arrive once: no mouse events made from touches, no touches made from the mouse.
+  SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+  SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return fail("cannot start SDL video");
+
+  std::unique_ptr<Window> window(new Window());
+  Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
+  if (options.resizable) flags |= SDL_WINDOW_RESIZABLE;
+  if (options.hidden) flags |= SDL_WINDOW_HIDDEN;
+  for (int samples : {std::max(options.samples, 1), 1}) {
+    SDL_GL_ResetAttributes();
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, samples > 1 ? 1 : 0);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, samples > 1 ? samples : 0);
+    window->window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                       options.width, options.height, flags);
+    if (window->window_) window->context_ = SDL_GL_CreateContext(window->window_);
+    if (window->context_) break;
+    if (window->window_) SDL_DestroyWindow(window->window_);
+    window->window_ = nullptr;
+    if (samples == 1) {
+      std::string why = std::string("cannot open a window with an OpenGL 3.3 core context (video driver ") +
+                        (SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "none") + ")";
+      auto result = fail(why);
+      SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+      return result;
+    }
+  }
+  int samples = 0;
+  SDL_GL_GetAttribute(SDL_GL_MULTISAMPLESAMPLES, &samples);
+  window->samples_ = std::max(samples, 1);
+  if (options.vsync) SDL_GL_SetSwapInterval(1);  // refusal is fine: the frame loop still paces itself
+  window->startCounter_ = SDL_GetPerformanceCounter();
+  window->counterFrequency_ = static_cast<double>(SDL_GetPerformanceFrequency());
+  window->minimized_ = (SDL_GetWindowFlags(window->window_) & SDL_WINDOW_MINIMIZED) != 0;
+  return window;
+}
+
+Window::~Window() {
+  if (context_) SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context_));
+  if (window_) SDL_DestroyWindow(window_);
+  SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+}
+
+Vec2 Window::MouseToPixels(int x, int y) const {
+  // Mouse positions are window units from the top-left; take the pixel's centre.
+  float sx = static_cast<float>(DrawableWidth()) / static_cast<float>(std::max(Width(), 1));
+  float sy = static_cast<float>(DrawableHeight()) / static_cast<float>(std::max(Height(), 1));
+  return {(static_cast<float>(x) + 0.5f) * sx, (static_cast<float>(Height() - y) - 0.5f) * sy};
+}
+
+Vec2 Window::FingerToPixels(float x, float y) const {
+  return {x * static_cast<float>(DrawableWidth()), (1.0f - y) * static_cast<float>(DrawableHeight())};
+}
+
+void Window::PollEvents(std::vector<WindowEvent>& out) {
+  auto emit = [&](WindowEvent::Kind kind, Vec2 position = {}) {
+    WindowEvent e;
+    e.kind = kind;
+    e.position = position;
+    out.push_back(std::move(e));
+    return &out.back();
+  };
+  SDL_Event event;
+  while (SDL_PollEvent(&event)) {
+    switch (event.type) {
+      case SDL_QUIT: emit(WindowEvent::Kind::Quit); break;
+
+      case SDL_WINDOWEVENT:
+        switch (event.window.event) {
+          case SDL_WINDOWEVENT_MINIMIZED:
+          case SDL_WINDOWEVENT_HIDDEN:
+            if (!minimized_) emit(WindowEvent::Kind::Minimized);
+            minimized_ = true;
+            break;
+          case SDL_WINDOWEVENT_RESTORED:
+          case SDL_WINDOWEVENT_SHOWN:
+          case SDL_WINDOWEVENT_MAXIMIZED:
+            if (minimized_) emit(WindowEvent::Kind::Restored);
+            minimized_ = false;
+            break;
+          case SDL_WINDOWEVENT_SIZE_CHANGED:
+            emit(WindowEvent::Kind::Resized,
+                 {static_cast<float>(DrawableWidth()), static_cast<float>(DrawableHeight())});
+            break;
+          default: break;
+        }
+        break;
+      case SDL_APP_DIDENTERBACKGROUND:
+        if (!minimized_) emit(WindowEvent::Kind::Minimized);
+        minimized_ = true;
+        break;
+      case SDL_APP_DIDENTERFOREGROUND:
+        if (minimized_) emit(WindowEvent::Kind::Restored);
+        minimized_ = false;
+        break;
+
+      case SDL_KEYDOWN:
+      case SDL_KEYUP: {
+        WindowEvent* e = emit(event.type == SDL_KEYDOWN ? WindowEvent::Kind::KeyDown : WindowEvent::Kind::KeyUp);
+        e->key = LowerKeyName(event.key.keysym.sym);
+        e->repeat = event.key.repeat != 0;
+        break;
+      }
+
+      case SDL_MOUSEBUTTONDOWN:
+      case SDL_MOUSEBUTTONUP: {
+        if (event.button.which == SDL_TOUCH_MOUSEID) break;  // a touch already reported as a finger
+        const bool down = event.type == SDL_MOUSEBUTTONDOWN;
+        Vec2 p = MouseToPixels(event.button.x, event.button.y);
+        WindowEvent* e = emit(down ? WindowEvent::Kind::MouseButtonDown : WindowEvent::Kind::MouseButtonUp, p);
+        e->button = MouseButtonIndex(event.button.button);
+        if (event.button.button != SDL_BUTTON_LEFT) break;
+        if (down && primary_ == Primary::None) {
+          primary_ = Primary::Mouse;
+          emit(WindowEvent::Kind::PointerDown, p);
+        } else if (!down && primary_ == Primary::Mouse) {
+          primary_ = Primary::None;
+          emit(WindowEvent::Kind::PointerUp, p);
+        }
+        break;
+      }
+      case SDL_MOUSEMOTION:
+        if (event.motion.which == SDL_TOUCH_MOUSEID || primary_ == Primary::Finger) break;
+        emit(WindowEvent::Kind::PointerMove, MouseToPixels(event.motion.x, event.motion.y));
+        break;
+
+      case SDL_FINGERDOWN:
+      case SDL_FINGERUP:
+      case SDL_FINGERMOTION: {
+        if (event.tfinger.touchId == SDL_MOUSE_TOUCHID) break;  // the mouse, already reported
+        Vec2 p = FingerToPixels(event.tfinger.x, event.tfinger.y);
+        const long long finger = static_cast<long long>(event.tfinger.fingerId);
+        if (event.type == SDL_FINGERDOWN) {
+          if (primary_ != Primary::None) break;  // later fingers wait until the first lifts
+          primary_ = Primary::Finger;
+          primaryFinger_ = finger;
+          emit(WindowEvent::Kind::PointerDown, p);
+        } else if (primary_ == Primary::Finger && finger == primaryFinger_) {
+          if (event.type == SDL_FINGERUP) primary_ = Primary::None;
+          emit(event.type == SDL_FINGERUP ? WindowEvent::Kind::PointerUp : WindowEvent::Kind::PointerMove, p);
+        }
+        break;
+      }
+      default: break;
+    }
+  }
+}
+
+void Window::Swap() { SDL_GL_SwapWindow(window_); }
+
+int Window::DrawableWidth() const {
+  int w = 0, h = 0;
+  SDL_GL_GetDrawableSize(window_, &w, &h);
+  return w;
+}
+
+int Window::DrawableHeight() const {
+  int w = 0, h = 0;
+  SDL_GL_GetDrawableSize(window_, &w, &h);
+  return h;
+}
+
+int Window::Width() const {
+  int w = 0, h = 0;
+  SDL_GetWindowSize(window_, &w, &h);
+  return w;
+}
+
+int Window::Height() const {
+  int w = 0, h = 0;
+  SDL_GetWindowSize(window_, &w, &h);
+  return h;
+}
+
+double Window::Seconds() const {
+  return static_cast<double>(SDL_GetPerformanceCounter() - startCounter_) / counterFrequency_;
+}
+
+}  // namespace platform

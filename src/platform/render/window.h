@@ -1,0 +1,83 @@
+// The game window: SDL2 with an OpenGL 3.3 core context, input events in drawable pixels.
+// Honours SDL_VIDEODRIVER (tests use "offscreen": GL through EGL, no display needed).
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/math/math.h"
+
+struct SDL_Window;
+
+namespace platform {
+
+struct WindowEvent {
+  enum class Kind {
+    Quit,             // the window was closed
+    PointerDown,      // primary pointer: the first finger, or the left mouse button
+    PointerUp,
+    PointerMove,
+    MouseButtonDown,  // any mouse button, `button` says which
+    MouseButtonUp,
+    KeyDown,
+    KeyUp,
+    Minimized,        // hidden or sent to the background
+    Restored,
+    Resized,          // `position` holds the new drawable size in pixels
+  };
+  Kind kind = Kind::Quit;
+  Vec2 position;        // drawable pixels, origin at the bottom-left, y up
+  int button = 0;       // mouse button: 0 left, 1 right, 2 middle
+  std::string key;      // Key*: SDL's key name in lower case ("space", "r", "escape", "left shift")
+  bool repeat = false;  // Key*: auto-repeat of a held key
+};
+
+struct WindowOptions {
+  int width = 540, height = 960;  // window units
+  std::string title = "Somersault";
+  bool resizable = true;
+  bool vsync = true;
+  bool hidden = false;
+  int samples = 4;  // multisampling of the window's framebuffer; falls back to none if refused
+};
+
+class Window {
+ public:
+  // Opens the window and makes its GL context current; nullptr and the reason on failure.
+  static std::unique_ptr<Window> Create(const WindowOptions& options, std::string* error);
+  ~Window();
+  Window(const Window&) = delete;
+  Window& operator=(const Window&) = delete;
+
+  // Appends the events that arrived since the last call.
+  void PollEvents(std::vector<WindowEvent>& out);
+  // Shows the frame just drawn (waits for vsync when on).
+  void Swap();
+  int DrawableWidth() const;  // pixels (more than Width() on high-DPI screens)
+  int DrawableHeight() const;
+  int Width() const;          // window units
+  int Height() const;
+  // Real seconds since the window opened, from SDL's performance counter.
+  double Seconds() const;
+  bool Minimized() const { return minimized_; }
+  // Multisamples per pixel the window's framebuffer got (1 when none).
+  int Samples() const { return samples_; }
+
+ private:
+  Window() = default;
+  Vec2 MouseToPixels(int x, int y) const;
+  Vec2 FingerToPixels(float x, float y) const;
+
+  ::SDL_Window* window_ = nullptr;
+  void* context_ = nullptr;
+  unsigned long long startCounter_ = 0;
+  double counterFrequency_ = 1;
+  bool minimized_ = false;
+  int samples_ = 1;
+  // Who holds the primary pointer: nobody, a finger (its SDL id in primaryFinger_), or the mouse.
+  enum class Primary { None, Finger, Mouse } primary_ = Primary::None;
+  long long primaryFinger_ = 0;
+};
+
+}  // namespace platform
