@@ -155,7 +155,7 @@ class Opener {
       }
     }
     // Only after wal_autocheckpoint=0, which clears the hook.
-    //x
+    sqlite3_wal_hook(db_, &Opener::OnWalCommit, nullptr);
 
     const std::pair<Statement*, const char*> statements[] = {
         {&c.get, "SELECT type, value FROM prefs WHERE key = ?1"},

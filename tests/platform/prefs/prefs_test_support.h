@@ -1,0 +1,66 @@
+// Temp folders, file bytes and error capture for the store tests.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/prefs/pref_store.h"
+
+namespace platform {
+
+// Readable failure output for List() comparisons.
+inline void PrintTo(const PrefEntry& entry, std::ostream* os) {
+  static constexpr const char* kTypes[] = {"Int", "Float", "String"};
+  *os << "{" << testing::PrintToString(entry.key) << ", " << kTypes[static_cast<int>(entry.type)] << ", "
+      << testing::PrintToString(entry.text) << "}";
+}
+
+namespace prefs_test {
+
+class TempDir {
+ public:
+  TempDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "somersault-prefs-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "mkdtemp failed for " << pattern;
+    path_ = pattern;
+  }
+  ~TempDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+struct ErrorLog {
+  std::vector<std::string> messages;
+  SqlitePrefStore::ErrorSink Sink() {
+    return [this](std::string_view message) { messages.emplace_back(message); };
+  }
+};
+
+inline std::string ReadBytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+inline void WriteBytes(const std::filesystem::path& path, std::string_view bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+}  // namespace prefs_test
+}  // namespace platform
