@@ -16,6 +16,11 @@ std::string PrintValue(const PrefValue& value) {
   return std::get<std::string>(value);
 }
 
+bool PathTaken(const std::filesystem::path& path) {
+  std::error_code ec;
+  return std::filesystem::symlink_status(path, ec).type() != std::filesystem::file_type::not_found;
+}
+
 std::filesystem::path DamagedPathFor(const std::filesystem::path& path,
                                      std::chrono::system_clock::time_point now) {
   std::time_t seconds = std::chrono::system_clock::to_time_t(now);
@@ -26,14 +31,7 @@ std::filesystem::path DamagedPathFor(const std::filesystem::path& path,
   const std::string base = path.string() + ".damaged-" + stamp;
 
   auto taken = [](const std::string& name) {
-    std::error_code ec;
-    for (const char* suffix : {"", "-wal", "-shm"}) {
-      // A name we cannot even check counts as taken, so we never move onto it.
-      if (std::filesystem::symlink_status(name + suffix, ec).type() != std::filesystem::file_type::not_found) {
-        return true;
-      }
-    }
-    return false;
+    return PathTaken(name) || PathTaken(name + "-wal") || PathTaken(name + "-shm");
   };
   std::string name = base;
   for (int n = 2; taken(name); ++n) name = base + "-" + std::to_string(n);

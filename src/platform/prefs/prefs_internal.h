@@ -15,6 +15,9 @@ using PrefValue = std::variant<int, float, std::string>;
 // ("0.1", "-0", "inf", "nan"); strings as they are.
 std::string PrintValue(const PrefValue& value);
 
+// Anything at `path`, even a dangling link or something we may not look at.
+bool PathTaken(const std::filesystem::path& path);
+
 // "<path>.damaged-<YYYYmmdd-HHMMSS>" in local time, with "-2", "-3"... added until neither
 // that name nor its -wal / -shm companions exist.
 std::filesystem::path DamagedPathFor(const std::filesystem::path& path,

@@ -112,7 +112,7 @@ struct OpenFailure {
 };
 
 struct Connection {
-  DbHandle db;
+  DbHandle db;  // first, so it closes after the statements are finalized
   Statement get, upsert, remove, list;
   std::string warning;  // reported, but the store is usable
 };
@@ -294,6 +294,14 @@ struct SqlitePrefStore::Impl {
            (sqlite3_errcode(db) != SQLITE_OK ? sqlite3_errmsg(db) : sqlite3_errstr(rc)));
   }
 
+  // Only a value stored as T.
+  template <typename T>
+  std::optional<T> Get(std::string_view key) const {
+    std::optional<Value> value = Get(key);
+    if (T* typed = value ? std::get_if<T>(&*value) : nullptr) return std::move(*typed);
+    return std::nullopt;
+  }
+
   std::optional<Value> Get(std::string_view key) const {
     sqlite3_stmt* statement = c.get.get();
     ResetOnExit reset(statement);
@@ -318,14 +326,7 @@ struct SqlitePrefStore::Impl {
 
 SqlitePrefStore::SqlitePrefStore(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
-SqlitePrefStore::~SqlitePrefStore() {
-  Checkpoint();
-  impl_->c.get.reset();
-  impl_->c.upsert.reset();
-  impl_->c.remove.reset();
-  impl_->c.list.reset();
-  impl_->c.db.reset();
-}
+SqlitePrefStore::~SqlitePrefStore() { Checkpoint(); }
 
 std::unique_ptr<SqlitePrefStore> SqlitePrefStore::Open(const std::filesystem::path& path, ErrorSink onError) {
   auto report = [&](const std::string& message) {
@@ -341,7 +342,7 @@ std::unique_ptr<SqlitePrefStore> SqlitePrefStore::Open(const std::filesystem::pa
       return nullptr;
     }
   }
-  const bool existed = std::filesystem::symlink_status(path, ec).type() != std::filesystem::file_type::not_found;
+  const bool existed = prefs_internal::PathTaken(path);
 
   auto make = [&](Connection c) {
     auto impl = std::make_unique<Impl>();
@@ -371,8 +372,8 @@ std::unique_ptr<SqlitePrefStore> SqlitePrefStore::Open(const std::filesystem::pa
   const std::filesystem::path aside = prefs_internal::DamagedPathFor(path, std::chrono::system_clock::now());
   const std::string problem = "prefs: " + name + " could not be read as the preference store (" + first.what + ")";
   for (const char* suffix : {"", "-wal", "-shm"}) {
-    std::filesystem::path from = name + suffix;
-    if (std::filesystem::symlink_status(from, ec).type() == std::filesystem::file_type::not_found) continue;
+    const std::string from = name + suffix;
+    if (!prefs_internal::PathTaken(from)) continue;
     std::filesystem::rename(from, aside.string() + suffix, ec);
     if (ec) {
       report(problem + " and could not be moved to " + aside.string() + suffix + ": " + ec.message());
@@ -392,22 +393,12 @@ std::unique_ptr<SqlitePrefStore> SqlitePrefStore::Open(const std::filesystem::pa
   return make(std::move(*c));
 }
 
-std::optional<int> SqlitePrefStore::GetInt(std::string_view key) const {
-  auto value = impl_->Get(key);
-  if (value && value->index() == 0) return std::get<0>(*value);
-  return std::nullopt;
-}
+std::optional<int> SqlitePrefStore::GetInt(std::string_view key) const { return impl_->Get<int>(key); }
 
-std::optional<float> SqlitePrefStore::GetFloat(std::string_view key) const {
-  auto value = impl_->Get(key);
-  if (value && value->index() == 1) return std::get<1>(*value);
-  return std::nullopt;
-}
+std::optional<float> SqlitePrefStore::GetFloat(std::string_view key) const { return impl_->Get<float>(key); }
 
 std::optional<std::string> SqlitePrefStore::GetString(std::string_view key) const {
-  auto value = impl_->Get(key);
-  if (value && value->index() == 2) return std::move(std::get<2>(*value));
-  return std::nullopt;
+  return impl_->Get<std::string>(key);
 }
 
 bool SqlitePrefStore::HasKey(std::string_view key) const { return impl_->Get(key).has_value(); }
