@@ -1,1 +1,21 @@
-int main() { return 0; }
+// somersault: the game, its headless runner and its store tool.
+#include <iostream>
+
+#include "app/options.h"
+#include "app/run.h"
+
+int main(int argc, char** argv) {
+  std::string error;
+  auto options = app::ParseOptions(argc, argv, &error);
+  if (!options) {
+    std::cerr << "somersault: " << error << "\n";
+    return 2;
+  }
+  switch (options->command) {
+    case app::Options::Command::Help: std::cout << app::UsageText(); return 0;
+    case app::Options::Command::Prefs: return app::RunPrefs(*options, std::cout, std::cerr);
+    case app::Options::Command::RenderPictures:
+    case app::Options::Command::Play: return app::RunGame(*options, std::cout, std::cerr);
+  }
+  return 0;
+}

@@ -1,11 +1,14 @@
 #include "core/register_game.h"
 
+#include "core/game_controller.h"
+#include "core/save_manager.h"
 #include "platform/scene/registry.h"
 
 namespace game {
 
 void RegisterGameComponents(platform::ComponentRegistry& registry) {
-  (void)registry;
+  registry.Register<SaveManager>("SaveManager");
+  registry.Register<GameController>("GameController");
 }
 
 }  // namespace game

@@ -35,7 +35,7 @@ Engine::Engine(EngineOptions options) : options_(std::move(options)) {
   input_.SetScreenSize(options_.screenSize);
   sequences_ = std::make_unique<SequenceRunner>(time_);
   world_ = std::make_unique<World>(*this);
-  scenes_ = std::make_unique<Scenes>(*this, options_.assetsDir, *registry_);
+  scenes_ = std::make_unique<Scenes>(*this, options_.assetsDir, *registry_, options_.extraSceneDirs);
   physics_ = std::make_unique<PhysicsWorld>(*this);
   animation_ = std::make_unique<AnimationSystem>(*this);
   ui_ = std::make_unique<UiSystem>(*this);

@@ -45,6 +45,7 @@ class Renderer;
 
 struct EngineOptions {
   std::filesystem::path assetsDir = "assets";
+  std::vector<std::filesystem::path> extraSceneDirs;  // searched after assets/scenes (test fixtures)
   std::filesystem::path dataDir;               // prefs, screenshots; may be empty in tests
   std::unique_ptr<PrefStore> prefs;            // empty: an in-memory store
   std::string language;                        // "ru", "en"; empty: the system's

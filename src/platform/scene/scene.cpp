@@ -369,8 +369,12 @@ class JsonWriter final : public FieldVisitor {
 
 // ------------------------------------------------------------------ Scenes
 
-Scenes::Scenes(Engine& engine, std::filesystem::path assetsDir, const ComponentRegistry& registry)
-    : engine_(&engine), assetsDir_(std::move(assetsDir)), registry_(&registry) {}
+Scenes::Scenes(Engine& engine, std::filesystem::path assetsDir, const ComponentRegistry& registry,
+               std::vector<std::filesystem::path> extraSceneDirs)
+    : engine_(&engine),
+      assetsDir_(std::move(assetsDir)),
+      extraSceneDirs_(std::move(extraSceneDirs)),
+      registry_(&registry) {}
 
 Scenes::~Scenes() = default;
 
@@ -401,6 +405,8 @@ bool Scenes::Load(std::string_view name, std::string* error) {
     return false;
   }
   std::filesystem::path file = assetsDir_ / "scenes" / (std::string(name) + ".json");
+  for (auto& dir : extraSceneDirs_)
+    if (!std::filesystem::exists(file)) file = dir / (std::string(name) + ".json");
   if (!std::filesystem::exists(file)) {
     if (error) *error = "scenes/" + std::string(name) + ".json: no such scene";
     return false;

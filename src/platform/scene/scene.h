@@ -41,12 +41,13 @@ struct Template {
 
 class Scenes {
  public:
-  Scenes(Engine& engine, std::filesystem::path assetsDir, const ComponentRegistry& registry);
+  Scenes(Engine& engine, std::filesystem::path assetsDir, const ComponentRegistry& registry,
+         std::vector<std::filesystem::path> extraSceneDirs = {});
   ~Scenes();
 
   const std::filesystem::path& assetsDir() const { return assetsDir_; }
 
-  // Builds assets/scenes/<name>.json into the world and wakes it. On failure nothing of
+  // Builds assets/scenes/<name>.json (or <extra dir>/<name>.json) into the world and wakes it. On failure nothing of
   // the file stays in the world, and *error names the file, object path and field.
   bool Load(std::string_view name, std::string* error);
   // Builds a scene from a file path (tests and tools).
@@ -84,6 +85,7 @@ class Scenes {
 
   Engine* engine_;
   std::filesystem::path assetsDir_;
+  std::vector<std::filesystem::path> extraSceneDirs_;
   const ComponentRegistry* registry_;
   std::string activeName_;
   std::map<std::string, std::shared_ptr<const Template>, std::less<>> templates_;

@@ -1,0 +1,168 @@
+#include "app/options.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+
+namespace app {
+
+namespace {
+
+template <class T>
+bool ParseNumber(const std::string& s, T& out) {
+  const char* end = s.data() + s.size();
+  auto [p, ec] = std::from_chars(s.data(), end, out);
+  return ec == std::errc() && p == end;
+}
+
+}  // namespace
+
+std::string UsageText() {
+  return R"(Usage: somersault [options]
+       somersault prefs list|get KEY|set KEY INT|delete KEY [--data DIR]
+       somersault render-pictures DIR
+
+Play:
+  --headless          run without a window (deterministic, 60 frames a second)
+  --scene NAME        scene to load from assets/scenes (default: main)
+  --data DIR          data folder (default: $XDG_DATA_HOME/somersault)
+  --assets DIR        assets folder (default: the game's own)
+  --lang ru|en        language of the texts (default: the system's)
+  --frames N          headless: run N frames
+  --seconds S         headless: run S seconds of game time
+  --script FILE       input timeline: 'at SECONDS down [X Y]|up|hold S [X Y]|move X Y|
+                      key NAME [S]|click PATH|drag PATH DX DY S|quit', '#' comments
+  --report            print one JSON object on standard output when the run ends
+  --round PLACE       start straight in a round at this place
+  --trace FILE        write one CSV row per frame (time,state,pitch,flips,spin,trickMeter,height)
+  --bot N             play N rounds with random timings (with --seed S)
+  --seed S            seed of the bot (default 1)
+  --help              this text
+
+Keys in a window: touch or left mouse button to play, space takes a screenshot, R restarts a round.
+)";
+}
+
+std::filesystem::path DefaultDataDir() {
+  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::filesystem::path(xdg) / "somersault";
+  if (const char* home = std::getenv("HOME"); home && *home)
+    return std::filesystem::path(home) / ".local" / "share" / "somersault";
+  return std::filesystem::current_path() / "somersault-data";
+}
+
+std::optional<Options> ParseOptions(int argc, char** argv, std::string* error) {
+  Options o;
+  std::vector<std::string> args(argv + 1, argv + argc);
+  auto fail = [&](const std::string& why) -> std::optional<Options> {
+    if (error) *error = why;
+    return std::nullopt;
+  };
+  size_t i = 0;
+  if (!args.empty() && args[0] == "prefs") {
+    o.command = Options::Command::Prefs;
+    ++i;
+  } else if (!args.empty() && args[0] == "render-pictures") {
+    o.command = Options::Command::RenderPictures;
+    if (args.size() < 2) return fail("render-pictures needs a folder");
+    o.picturesDir = args[1];
+    i = 2;
+  }
+  for (; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    auto value = [&](const char* what) -> const std::string* {
+      if (i + 1 >= args.size()) return nullptr;
+      (void)what;
+      return &args[++i];
+    };
+    auto need = [&](const std::string* v, const std::string& what) {
+      if (!v) {
+        if (error) *error = "option " + a + " needs " + what;
+        return false;
+      }
+      return true;
+    };
+    if (o.command == Options::Command::Prefs && (a.empty() || a[0] != '-')) {
+      o.prefsArgs.push_back(a);
+      continue;
+    }
+    if (a == "--help" || a == "-h") {
+      o.command = Options::Command::Help;
+      return o;
+    } else if (a == "--headless") {
+      o.headless = true;
+    } else if (a == "--report") {
+      o.report = true;
+    } else if (a == "--scene") {
+      auto v = value("a name");
+      if (!need(v, "a scene name")) return std::nullopt;
+      o.scene = *v;
+    } else if (a == "--data") {
+      auto v = value("a folder");
+      if (!need(v, "a folder")) return std::nullopt;
+      o.dataDir = *v;
+    } else if (a == "--assets") {
+      auto v = value("a folder");
+      if (!need(v, "a folder")) return std::nullopt;
+      o.assetsDir = *v;
+    } else if (a == "--lang") {
+      auto v = value("ru or en");
+      if (!need(v, "ru or en")) return std::nullopt;
+      if (*v != "ru" && *v != "en") return fail("--lang takes ru or en, not '" + *v + "'");
+      o.language = *v;
+    } else if (a == "--frames") {
+      auto v = value("a count");
+      long long n = 0;
+      if (!need(v, "a number of frames")) return std::nullopt;
+      if (!ParseNumber(*v, n) || n < 0) return fail("--frames takes a whole number, not '" + *v + "'");
+      o.frames = n;
+    } else if (a == "--seconds") {
+      auto v = value("seconds");
+      double s = 0;
+      if (!need(v, "a number of seconds")) return std::nullopt;
+      if (!ParseNumber(*v, s) || !std::isfinite(s) || s < 0) return fail("--seconds takes a number, not '" + *v + "'");
+      o.seconds = s;
+    } else if (a == "--script") {
+      auto v = value("a file");
+      if (!need(v, "a file")) return std::nullopt;
+      o.script = *v;
+    } else if (a == "--round") {
+      auto v = value("a place");
+      int n = 0;
+      if (!need(v, "a place index")) return std::nullopt;
+      if (!ParseNumber(*v, n) || n < 0) return fail("--round takes a place index, not '" + *v + "'");
+      o.round = n;
+    } else if (a == "--trace") {
+      auto v = value("a file");
+      if (!need(v, "a file")) return std::nullopt;
+      o.trace = *v;
+    } else if (a == "--bot") {
+      auto v = value("rounds");
+      int n = 0;
+      if (!need(v, "a number of rounds")) return std::nullopt;
+      if (!ParseNumber(*v, n) || n < 1) return fail("--bot takes a number of rounds, not '" + *v + "'");
+      o.botRounds = n;
+    } else if (a == "--seed") {
+      auto v = value("a seed");
+      unsigned long long s = 0;
+      if (!need(v, "a seed")) return std::nullopt;
+      if (!ParseNumber(*v, s)) return fail("--seed takes a whole number, not '" + *v + "'");
+      o.seed = s;
+    } else {
+      return fail("unknown option '" + a + "' (see --help)");
+    }
+  }
+  if (o.command == Options::Command::Prefs) {
+    auto& p = o.prefsArgs;
+    bool ok = (p.size() == 1 && p[0] == "list") || (p.size() == 2 && (p[0] == "get" || p[0] == "delete")) ||
+              (p.size() == 3 && p[0] == "set");
+    if (!ok) return fail("prefs takes: list | get KEY | set KEY INT | delete KEY");
+    if (p[0] == "set") {
+      int v = 0;
+      if (!ParseNumber(p[2], v)) return fail("prefs set takes a whole number, not '" + p[2] + "'");
+    }
+  }
+  if (o.frames && o.seconds) return fail("give --frames or --seconds, not both");
+  return o;
+}
+
+}  // namespace app

@@ -1,0 +1,132 @@
+#include "app/run.h"
+
+#include <unistd.h>
+
+#include <iostream>
+
+#include "app/report.h"
+#include "core/register_game.h"
+#include "platform/engine/engine.h"
+#include "platform/input/script.h"
+#include "platform/prefs/pref_store.h"
+#include "platform/system/log.h"
+
+namespace app {
+
+namespace {
+
+std::filesystem::path ExecutableDir() {
+  std::error_code ec;
+  auto p = std::filesystem::read_symlink("/proc/self/exe", ec);
+  return ec ? std::filesystem::current_path() : p.parent_path();
+}
+
+// Opens the store in the data folder; damage found on the way is reported, not fatal.
+std::unique_ptr<platform::SqlitePrefStore> OpenStore(const std::filesystem::path& dataDir,
+                                                     std::vector<std::string>& problems) {
+  return platform::SqlitePrefStore::Open(dataDir / "prefs.sqlite3",
+                                         [&problems](std::string_view m) { problems.emplace_back(m); });
+}
+
+// Seconds a headless run lasts when neither --frames nor --seconds is given.
+double DefaultHeadlessSeconds(const platform::Engine& engine) {
+  // Long enough after the last scripted input to see the end-of-round screen.
+  if (const auto* s = engine.script()) return s->endTime() + 4.0;
+  return 5.0;
+}
+
+}  // namespace
+
+std::filesystem::path FindAssets(const Options& options) {
+  if (!options.assetsDir.empty()) return options.assetsDir;
+  auto beside = ExecutableDir() / "assets";
+  if (std::filesystem::exists(beside / "scenes")) return beside;
+  return SOMERSAULT_SOURCE_ASSETS;
+}
+
+int RunPrefs(const Options& options, std::ostream& out, std::ostream& err) {
+  std::filesystem::path dataDir = options.dataDir.empty() ? DefaultDataDir() : options.dataDir;
+  std::vector<std::string> problems;
+  auto store = OpenStore(dataDir, problems);
+  for (auto& p : problems) err << p << "\n";
+  if (!store) return 1;
+  const auto& a = options.prefsArgs;
+  if (a[0] == "list") {
+    for (auto& e : store->List()) out << e.key << " = " << e.text << "\n";
+  } else if (a[0] == "get") {
+    if (!store->HasKey(a[1])) {
+      err << "no key '" << a[1] << "'\n";
+      return 1;
+    }
+    for (auto& e : store->List())
+      if (e.key == a[1]) out << e.text << "\n";
+  } else if (a[0] == "set") {
+    store->SetInt(a[1], std::stoi(a[2]));
+  } else if (a[0] == "delete") {
+    store->Delete(a[1]);
+  }
+  return 0;
+}
+
+int RunGame(const Options& options, std::ostream& out, std::ostream& err) {
+  std::filesystem::path dataDir = options.dataDir.empty() ? DefaultDataDir() : options.dataDir;
+  std::error_code ec;
+  std::filesystem::create_directories(dataDir, ec);
+  if (ec) {
+    err << "cannot create the data folder " << dataDir << ": " << ec.message() << "\n";
+    return 1;
+  }
+  std::vector<std::string> storeProblems;
+  auto store = OpenStore(dataDir, storeProblems);
+  if (!store) {
+    for (auto& p : storeProblems) err << p << "\n";
+    return 1;
+  }
+  if (options.round) {
+    // As retry and next place do: the reloaded scene starts in a round at this place.
+    store->SetInt("RestartFlag", 1);
+    store->SetInt("CurrentTrikPalaceNum", *options.round);
+  }
+
+  platform::EngineOptions eo;
+  eo.assetsDir = FindAssets(options);
+  eo.dataDir = dataDir;
+  eo.prefs = std::move(store);
+  eo.language = options.language;
+  eo.openUrls = !options.headless;
+  eo.registerGame = game::RegisterGameComponents;
+  platform::Engine engine(std::move(eo));
+  for (auto& p : storeProblems) engine.log().Error(p);
+
+  if (!options.script.empty()) {
+    std::string error;
+    auto script = platform::InputScript::Load(options.script, &error);
+    if (!script) {
+      err << error << "\n";
+      return 2;
+    }
+    engine.SetScript(std::move(*script));
+  }
+
+  std::string error;
+  if (!engine.LoadScene(options.scene, &error)) {
+    err << "cannot start: " << error << "\n";
+    return 1;
+  }
+
+  if (options.frames) {
+    engine.RunFrames(static_cast<int>(*options.frames));
+  } else {
+    engine.RunSeconds(options.seconds ? *options.seconds : DefaultHeadlessSeconds(engine));
+  }
+
+  if (!engine.sceneLoadError().empty()) {
+    err << "stopped: " << engine.sceneLoadError() << "\n";
+    return 1;
+  }
+  if (options.report) out << BuildReport(engine).dump() << std::endl;
+  for (auto& p : engine.scriptProblems()) err << p << "\n";
+  return engine.scriptProblems().empty() ? 0 : 3;
+}
+
+}  // namespace app

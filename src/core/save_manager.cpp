@@ -1,0 +1,61 @@
+#include "core/save_manager.h"
+
+#include <sstream>
+
+#include "platform/system/log.h"
+
+namespace game {
+
+void SaveManager::Awake() {
+  if (alreadyCreated() && first_.get() != this) {
+    engine().world().Destroy(gameObject());
+    return;
+  }
+  first_ = this;
+  gameObject().MarkSurvivesReload();
+}
+
+int SaveManager::Get(std::string_view key, int defaultValue) {
+  SaveManager& self = Instance();
+  return self.engine().prefs().GetInt(self.keyPrefix + std::string(key)).value_or(defaultValue);
+}
+
+float SaveManager::Get(std::string_view key, float defaultValue) {
+  SaveManager& self = Instance();
+  return self.engine().prefs().GetFloat(self.keyPrefix + std::string(key)).value_or(defaultValue);
+}
+
+std::string SaveManager::Get(std::string_view key, const std::string& defaultValue) {
+  SaveManager& self = Instance();
+  return self.engine().prefs().GetString(self.keyPrefix + std::string(key)).value_or(defaultValue);
+}
+
+bool SaveManager::HasKey(std::string_view key) {
+  SaveManager& self = Instance();
+  return self.engine().prefs().HasKey(self.keyPrefix + std::string(key));
+}
+
+void SaveManager::Delete(std::string_view key) {
+  SaveManager& self = Instance();
+  self.engine().prefs().Delete(self.keyPrefix + std::string(key));
+}
+
+void SaveManager::DeleteAndLog(std::string_view key) {
+  std::string full = keyPrefix + std::string(key);
+  if (!engine().prefs().HasKey(full)) {
+    Log("Такого ключа не существует");
+    return;
+  }
+  engine().prefs().Delete(full);
+  Log("Ключ удалён");
+}
+
+void SaveManager::Log(const std::string& line) { engine().log().Info(line); }
+
+std::string SaveManager::FloatText(float v) {
+  std::ostringstream s;
+  s << v;
+  return s.str();
+}
+
+}  // namespace game
