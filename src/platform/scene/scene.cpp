@@ -68,6 +68,9 @@ struct Scenes::Build {
     std::string where;
   };
   std::string file;
+  // References by scene path ("/World/Camera") wait for the file that holds this one.
+  Build* outer = nullptr;
+  bool dropPaths = false;  // a trial build of a template alone: paths are checked in use
   std::map<std::string, Target> ids;
   std::vector<Fixup> fixups;
   std::vector<CallFixup> calls;
@@ -479,6 +482,8 @@ GameObject* Scenes::BuildEntry(Build& build, const json& entry, Transform* paren
     // The template's ids are its own: build it in a scope of its own.
     Build inner;
     inner.file = tmpl->path;
+    inner.outer = &build;
+    inner.dropPaths = build.dropPaths;
     object = BuildEntry(inner, *tmpl->root, parent);
     if (!inner.failed()) Resolve(inner);
     if (inner.failed()) {
@@ -577,7 +582,28 @@ GameObject* Scenes::BuildEntry(Build& build, const json& entry, Transform* paren
 }
 
 bool Scenes::Resolve(Build& build) {
+  auto isPath = [](const std::string& id) { return !id.empty() && id[0] == '/'; };
+  auto byPath = [this](const std::string& id) -> GameObject* {
+    return engine_->world().FindByPath(std::string_view(id).substr(1));
+  };
   for (auto& f : build.fixups) {
+    if (isPath(f.id)) {
+      if (build.dropPaths) continue;
+      if (build.outer) {
+        build.outer->fixups.push_back(f);
+        continue;
+      }
+      GameObject* o = byPath(f.id);
+      if (!o) {
+        build.Fail(f.where + ": no object at path '" + f.id + "'");
+        return false;
+      }
+      if (!f.slot.assign(o, nullptr)) {
+        build.Fail(f.where + ": '" + f.id + "' is not of the expected type");
+        return false;
+      }
+      continue;
+    }
     auto it = build.ids.find(f.id);
     if (it == build.ids.end()) {
       build.Fail(f.where + ": unknown id '" + f.id + "'");
@@ -589,18 +615,33 @@ bool Scenes::Resolve(Build& build) {
     }
   }
   for (auto& c : build.calls) {
-    auto it = build.ids.find(c.id);
-    if (it == build.ids.end()) {
-      build.Fail(c.where + ": unknown id '" + c.id + "'");
-      return false;
+    Build::Target found;
+    if (isPath(c.id)) {
+      if (build.dropPaths) continue;
+      if (build.outer) {
+        build.outer->calls.push_back(c);
+        continue;
+      }
+      found.object = byPath(c.id);
+      if (!found.object) {
+        build.Fail(c.where + ": no object at path '" + c.id + "'");
+        return false;
+      }
+    } else {
+      auto it = build.ids.find(c.id);
+      if (it == build.ids.end()) {
+        build.Fail(c.where + ": unknown id '" + c.id + "'");
+        return false;
+      }
+      found = it->second;
     }
-    Component* target = it->second.component;
+    Component* target = found.component;
     const ComponentRegistry::Invoker* invoker = nullptr;
     if (target) {
       invoker = registry_->FindMethod(*target, c.call->method);
     } else {
       // An object id: the first of its components that offers the method.
-      for (auto& comp : it->second.object->components())
+      for (auto& comp : found.object->components())
         if ((invoker = registry_->FindMethod(*comp, c.call->method))) {
           target = comp.get();
           break;
@@ -620,6 +661,7 @@ bool Scenes::CheckTemplate(const Template& tmpl, std::string* error) {
   // A trial build, thrown away, finds every fault of the file at load time.
   Build build;
   build.file = tmpl.path;
+  build.dropPaths = true;
   std::vector<GameObject*> roots;
   if (GameObject* o = BuildEntry(build, *tmpl.root, nullptr)) roots.push_back(o);
   if (!build.failed()) Resolve(build);

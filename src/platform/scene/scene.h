@@ -11,7 +11,9 @@
 // or { "template": "templates/x.json", "name": ..., "transform": ..., "active": ... } for a
 // copy of a template with its placement overridden. Rotations are Euler degrees. A field
 // that references an object or component holds "#id" (ids are local to their file);
-// templates and other assets are given by their path under assets/.
+// "/Root/Child" names an object by its path in the scene being loaded (so a
+// template can point into another one); templates and other assets are given by
+// their path under assets/.
 //
 // Loading is all or nothing: every object and component is built, every id resolved,
 // and only then does anything wake up. Any fault (bad JSON, unknown component or
