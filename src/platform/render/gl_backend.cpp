@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstddef>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -284,6 +285,7 @@ struct GlBackend::Impl {
   Color fogColor{};
   float fogStart = 0, fogInverseLength = 0;
   int viewportWidth = 1, viewportHeight = 1;
+  std::pair<int, int> windowViewport{1, 1};  // from the last frame begun on the window
   float width2D = 1, height2D = 1;
   bool in2D = false;
 
@@ -311,6 +313,7 @@ struct GlBackend::Impl {
     for (GLuint p : {meshProgram, shadowProgram, skyProgram, program2D}) glDeleteProgram(p);
   }
 
+  void SetViewport(int width, int height);
   void Enter3D() {
     in2D = false;
     glEnable(GL_DEPTH_TEST);
@@ -446,13 +449,18 @@ std::unique_ptr<GlBackend> GlBackend::Create(std::string* error, const BackendOp
 
 // ---------------------------------------------------------------- frame
 
+void GlBackend::Impl::SetViewport(int width, int height) {
+  viewportWidth = std::max(width, 1);
+  viewportHeight = std::max(height, 1);
+  width2D = static_cast<float>(viewportWidth);
+  height2D = static_cast<float>(viewportHeight);
+  if (!boundTarget) windowViewport = {width, height};
+  glViewport(0, 0, viewportWidth, viewportHeight);
+}
+
 void GlBackend::BeginFrame(int width, int height, Color clear) {
   Flush2D();
-  impl_->viewportWidth = std::max(width, 1);
-  impl_->viewportHeight = std::max(height, 1);
-  impl_->width2D = static_cast<float>(impl_->viewportWidth);
-  impl_->height2D = static_cast<float>(impl_->viewportHeight);
-  glViewport(0, 0, impl_->viewportWidth, impl_->viewportHeight);
+  impl_->SetViewport(width, height);
   glDepthMask(GL_TRUE);
   glDisable(GL_SCISSOR_TEST);
   glClearColor(clear.r, clear.g, clear.b, clear.a);
@@ -473,6 +481,7 @@ void GlBackend::DrawSky(Color top, Color bottom) {
   Flush2D();
   impl_->Enter3D();
   glDisable(GL_DEPTH_TEST);
+  glDisable(GL_CULL_FACE);
   glDepthMask(GL_FALSE);
   glUseProgram(impl_->skyProgram);
   glUniform4f(impl_->skyTop, top.r, top.g, top.b, top.a);
@@ -482,6 +491,7 @@ void GlBackend::DrawSky(Color top, Color bottom) {
   glDrawArrays(GL_TRIANGLES, 0, 3);
   glDepthMask(GL_TRUE);
   glEnable(GL_DEPTH_TEST);
+  glEnable(GL_CULL_FACE);
 }
 
 void GlBackend::SetCamera(const Mat4& view, const Mat4& projection, Vec3 cameraPosition) {
@@ -768,6 +778,7 @@ void GlBackend::ReadPixels(int width, int height, Image& out) {
     glBindFramebuffer(GL_READ_FRAMEBUFFER, t->framebuffer);
   }
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  if (!t) glReadBuffer(GL_BACK);  // the frame being drawn, not the one on show
   glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, out.rgba.data());
   if (t && t->msFramebuffer) glBindFramebuffer(GL_READ_FRAMEBUFFER, t->msFramebuffer);
   FlipRows(out);
@@ -841,6 +852,11 @@ void GlBackend::BindTarget(Target* target) {
   GLuint framebuffer = 0;
   if (target) framebuffer = target->msFramebuffer ? target->msFramebuffer : target->framebuffer;
   glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+  if (target) {
+    impl_->SetViewport(target->width, target->height);
+  } else {
+    impl_->SetViewport(impl_->windowViewport.first, impl_->windowViewport.second);
+  }
 }
 
 TextureId GlBackend::TargetTexture(Target& target) {

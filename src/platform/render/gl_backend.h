@@ -121,7 +121,8 @@ class GlBackend {
   void ReadPixels(int width, int height, Image& out);
   // Offscreen target of w x h pixels; `samples` > 1 multisamples (resolved when read or drawn).
   std::unique_ptr<Target> CreateTarget(int width, int height, int samples = 4);
-  // Directs drawing to `target`, nullptr for the window.
+  // Directs drawing to `target` (viewport: all of it), nullptr for the window (viewport: as
+  // the last frame begun on the window).
   void BindTarget(Target* target);
   // The target's picture as a texture for DrawImage (valid while the target lives). It holds
   // colours multiplied by alpha where nothing opaque was drawn behind them.

@@ -185,6 +185,66 @@ void Window::PollEvents(std::vector<WindowEvent>& out) {
   }
 }
 
+void Window::InjectMouseButton(int button, bool down, int x, int y, bool fromTouch) {
+  SDL_Event e{};
+  e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+  e.button.windowID = SDL_GetWindowID(window_);
+  e.button.which = fromTouch ? SDL_TOUCH_MOUSEID : 0;
+  e.button.button = static_cast<Uint8>(button == 0 ? SDL_BUTTON_LEFT : button == 1 ? SDL_BUTTON_RIGHT
+                                                                   : button == 2 ? SDL_BUTTON_MIDDLE : button + 1);
+  e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+  e.button.clicks = 1;
+  e.button.x = x;
+  e.button.y = y;
+  SDL_PushEvent(&e);
+}
+
+void Window::InjectMouseMotion(int x, int y) {
+  SDL_Event e{};
+  e.type = SDL_MOUSEMOTION;
+  e.motion.windowID = SDL_GetWindowID(window_);
+  e.motion.x = x;
+  e.motion.y = y;
+  SDL_PushEvent(&e);
+}
+
+void Window::InjectFinger(FingerPhase phase, long long finger, float x, float y, bool fromMouse) {
+  SDL_Event e{};
+  e.type = phase == FingerPhase::Down ? SDL_FINGERDOWN : phase == FingerPhase::Up ? SDL_FINGERUP : SDL_FINGERMOTION;
+  e.tfinger.touchId = fromMouse ? SDL_MOUSE_TOUCHID : 1;
+  e.tfinger.fingerId = static_cast<SDL_FingerID>(finger);
+  e.tfinger.x = x;
+  e.tfinger.y = y;
+  e.tfinger.pressure = phase == FingerPhase::Up ? 0.0f : 1.0f;
+  SDL_PushEvent(&e);
+}
+
+void Window::InjectKey(const std::string& key, bool down, bool repeat) {
+  SDL_Event e{};
+  e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+  e.key.windowID = SDL_GetWindowID(window_);
+  e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+  e.key.repeat = repeat ? 1 : 0;
+  e.key.keysym.sym = SDL_GetKeyFromName(key.c_str());
+  e.key.keysym.scancode = SDL_GetScancodeFromKey(e.key.keysym.sym);
+  SDL_PushEvent(&e);
+}
+
+void Window::InjectChange(Change change) {
+  SDL_Event e{};
+  if (change == Change::Quit) {
+    e.type = SDL_QUIT;
+  } else {
+    e.type = SDL_WINDOWEVENT;
+    e.window.windowID = SDL_GetWindowID(window_);
+    e.window.event = change == Change::Minimized ? SDL_WINDOWEVENT_MINIMIZED
+                     : change == Change::Hidden  ? SDL_WINDOWEVENT_HIDDEN
+                     : change == Change::Shown   ? SDL_WINDOWEVENT_SHOWN
+                                                 : SDL_WINDOWEVENT_RESTORED;
+  }
+  SDL_PushEvent(&e);
+}
+
 void Window::Swap() { SDL_GL_SwapWindow(window_); }
 
 int Window::DrawableWidth() const {

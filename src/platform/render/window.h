@@ -64,6 +64,20 @@ class Window {
   // Multisamples per pixel the window's framebuffer got (1 when none).
   int Samples() const { return samples_; }
 
+  // --- Injection: queues input the way SDL itself delivers it, so it takes the same path
+  // through PollEvents as real input (tests and tools).
+  enum class FingerPhase { Down, Move, Up };
+  enum class Change { Minimized, Hidden, Shown, Restored, Quit };
+  // Mouse `button` 0 left, 1 right, 2 middle at x, y window units from the top-left;
+  // `fromTouch` marks a press SDL made up from a touch.
+  void InjectMouseButton(int button, bool down, int x, int y, bool fromTouch = false);
+  void InjectMouseMotion(int x, int y);
+  // x, y from 0 to 1 across the window from the top-left; `fromMouse` marks a touch SDL made up from the mouse.
+  void InjectFinger(FingerPhase phase, long long finger, float x, float y, bool fromMouse = false);
+  // `key` as in WindowEvent::key ("space", "r").
+  void InjectKey(const std::string& key, bool down, bool repeat = false);
+  void InjectChange(Change change);
+
  private:
   Window() = default;
   Vec2 MouseToPixels(int x, int y) const;
