@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <future>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -104,9 +105,10 @@ constexpr const char* kSkyFragment = R"(#version 330 core
 uniform vec4 uTop;
 uniform vec4 uBottom;
 uniform float uHeight;
+uniform float uHorizon;  // fraction of the height where the bottom colour is reached
 out vec4 fragColor;
 void main() {
-  float t = clamp(gl_FragCoord.y / uHeight, 0.0, 1.0);
+  float t = clamp((gl_FragCoord.y / uHeight - uHorizon) / (1.0 - uHorizon), 0.0, 1.0);
   vec4 color = mix(uBottom, uTop, t * t * (3.0 - 2.0 * t) * 0.35 + t * 0.65);
   // A little noise below one step of 8-bit colour hides banding in the long gradient.
   float noise = fract(sin(dot(gl_FragCoord.xy, vec2(12.9898, 78.233))) * 43758.5453);
@@ -272,11 +274,11 @@ struct GlBackend::Impl {
   struct {
     GLint model, viewProjection, normalMatrix, shape, strength, cameraPosition, fogRange;
   } shadow{};
-  GLint skyTop = -1, skyBottom = -1, skyHeight = -1;
+  GLint skyTop = -1, skyBottom = -1, skyHeight = -1, skyHorizon = -1;
   GLint size2D = -1, pixel2D = -1, texture2D = -1;
 
   // Frame state.
-  Mat4 viewProjection;
+  Mat4 viewProjection, view;
   Vec3 cameraPosition;
   Vec3 lightDirection = Vec3{0.4f, 0.8f, -0.45f}.Normalized();
   Color lightColor{0.85f, 0.82f, 0.78f, 1};
@@ -290,6 +292,7 @@ struct GlBackend::Impl {
   bool in2D = false;
 
   std::vector<Vertex2D> batch;
+  std::vector<GlyphQuad> glyphs;  // scratch for text layout
   GLuint batchTexture = 0;
 
   std::unordered_map<GLuint, TextureInfo> textures;
@@ -343,10 +346,13 @@ std::unique_ptr<GlBackend> GlBackend::Create(std::string* error, const BackendOp
   if (impl->skyProgram) impl->program2D = Link(k2DVertex, k2DFragment, &why);
   if (!impl->program2D) return fail(why);
 
-  for (int bold = 0; bold < 2; ++bold) {
-    impl->fonts[bold] = Font::Load(bold ? options.boldFont : options.regularFont, &why);
-    if (!impl->fonts[bold]) return fail(why);
-  }
+  // Baking a face takes a good part of a second on a slow machine: bake both at once.
+  std::string boldWhy;
+  auto boldFace = std::async(std::launch::async, [&] { return Font::Load(options.boldFont, &boldWhy); });
+  impl->fonts[0] = Font::Load(options.regularFont, &why);
+  impl->fonts[1] = boldFace.get();
+  if (!impl->fonts[0]) return fail(why);
+  if (!impl->fonts[1]) return fail(boldWhy);
 
   auto& m = impl->mesh;
   GLuint p = impl->meshProgram;
@@ -374,6 +380,7 @@ std::unique_ptr<GlBackend> GlBackend::Create(std::string* error, const BackendOp
   impl->skyTop = glGetUniformLocation(impl->skyProgram, "uTop");
   impl->skyBottom = glGetUniformLocation(impl->skyProgram, "uBottom");
   impl->skyHeight = glGetUniformLocation(impl->skyProgram, "uHeight");
+  impl->skyHorizon = glGetUniformLocation(impl->skyProgram, "uHorizon");
   impl->size2D = glGetUniformLocation(impl->program2D, "uSize");
   impl->pixel2D = glGetUniformLocation(impl->program2D, "uPixel");
   impl->texture2D = glGetUniformLocation(impl->program2D, "uTexture");
@@ -477,7 +484,7 @@ void GlBackend::EndFrame() { Flush2D(); }
 
 // ---------------------------------------------------------------- 3D
 
-void GlBackend::DrawSky(Color top, Color bottom) {
+void GlBackend::DrawSky(Color top, Color bottom, float horizon) {
   Flush2D();
   impl_->Enter3D();
   glDisable(GL_DEPTH_TEST);
@@ -487,6 +494,7 @@ void GlBackend::DrawSky(Color top, Color bottom) {
   glUniform4f(impl_->skyTop, top.r, top.g, top.b, top.a);
   glUniform4f(impl_->skyBottom, bottom.r, bottom.g, bottom.b, bottom.a);
   glUniform1f(impl_->skyHeight, static_cast<float>(impl_->viewportHeight));
+  glUniform1f(impl_->skyHorizon, Clamp(horizon, 0.0f, 0.95f));
   glBindVertexArray(impl_->emptyVao);
   glDrawArrays(GL_TRIANGLES, 0, 3);
   glDepthMask(GL_TRUE);
@@ -497,6 +505,21 @@ void GlBackend::DrawSky(Color top, Color bottom) {
 void GlBackend::SetCamera(const Mat4& view, const Mat4& projection, Vec3 cameraPosition) {
   impl_->viewProjection = projection * view;
   impl_->cameraPosition = cameraPosition;
+  impl_->view = view;
+}
+
+float GlBackend::HorizonHeight() const {
+  // Far along the camera's level forward direction; the view matrix's third row is the
+  // camera's forward axis in world space.
+  const Mat4& v = impl_->view;
+  Vec3 forward{v.m[0][2], 0, v.m[2][2]};
+  if (forward.LengthSquared() < 1e-8f) return 0;
+  Vec3 far = impl_->cameraPosition + forward.Normalized() * 1e4f;
+  const Mat4& m = impl_->viewProjection;
+  float y = m.m[0][1] * far.x + m.m[1][1] * far.y + m.m[2][1] * far.z + m.m[3][1];
+  float w = m.m[0][3] * far.x + m.m[1][3] * far.y + m.m[2][3] * far.z + m.m[3][3];
+  if (w <= 0) return 0;
+  return Clamp01(y / w * 0.5f + 0.5f);
 }
 
 void GlBackend::SetLight(Vec3 directionTowardsLight, Color light, Color ambientSky, Color ambientGround) {
@@ -672,11 +695,11 @@ void GlBackend::DrawImage(Vec2 min, Vec2 max, TextureId texture, Color tint, Vec
   PushQuad2D(min, max, uvMin, uvMax, tint, std::max(cornerRadius, 0.0f), 0, 0, texture);
 }
 
-void GlBackend::DrawText(std::string_view utf8, Vec2 anchor, float pixelSize, Color color, TextAlign horizontal,
-                         VerticalAlign vertical, bool bold) {
+void GlBackend::DrawTextOutlined(std::string_view utf8, Vec2 anchor, float pixelSize, Color color, Color outlineColor,
+                                 float outlineWidth, TextAlign horizontal, VerticalAlign vertical, bool bold) {
   if (utf8.empty() || pixelSize <= 0) return;
   Impl& s = *impl_;
-  static thread_local std::vector<GlyphQuad> quads;
+  std::vector<GlyphQuad>& quads = s.glyphs;
   quads.clear();
   missingGlyphs_ += s.fonts[bold]->Layout(utf8, anchor, pixelSize, horizontal, vertical, quads);
   const float pixelsPerUnit = static_cast<float>(s.viewportWidth) / s.width2D;
@@ -686,9 +709,22 @@ void GlBackend::DrawText(std::string_view utf8, Vec2 anchor, float pixelSize, Co
   const float smoothing = 0.5f * fieldPerBakePixel * Font::kBakeSize / screenSize;
   // Small text gets a touch heavier: a thin distance-field outline looks grey at 20 px.
   const float weight = Clamp01((32.0f - screenSize) / 16.0f) * 0.04f;
+  if (outlineColor.a > 0 && outlineWidth > 0) {
+    // The field reaches kSpread bake pixels outside the outline, so that caps the width.
+    float grow = std::min(outlineWidth * pixelsPerUnit * Font::kBakeSize / screenSize, Font::kSpread - 1.0f);
+    for (const GlyphQuad& q : quads) {
+      PushQuad2D(q.min, q.max, q.uvMin, q.uvMax, outlineColor, weight + grow * fieldPerBakePixel, smoothing, 1,
+                 s.fontTextures[bold]);
+    }
+  }
   for (const GlyphQuad& q : quads) {
     PushQuad2D(q.min, q.max, q.uvMin, q.uvMax, color, weight, smoothing, 1, s.fontTextures[bold]);
   }
+}
+
+void GlBackend::DrawText(std::string_view utf8, Vec2 anchor, float pixelSize, Color color, TextAlign horizontal,
+                         VerticalAlign vertical, bool bold) {
+  DrawTextOutlined(utf8, anchor, pixelSize, color, {0, 0, 0, 0}, 0, horizontal, vertical, bold);
 }
 
 Vec2 GlBackend::MeasureText(std::string_view utf8, float pixelSize, bool bold) const {

@@ -2,7 +2,7 @@
 // and 2D shapes, pictures and text on top. Needs a current GL context (see window.h).
 //
 // A frame:
-//   BeginFrame(w, h); DrawSky(..); SetCamera(..); SetLight(..); DrawMesh(..).. DrawShadow(..)..
+//   BeginFrame(w, h); SetCamera(..); SetLight(..); DrawSky(.., HorizonHeight()); DrawMesh(..).. DrawShadow(..)..
 //   Begin2D(w, h); DrawRect(..).. DrawText(..)..; EndFrame(); then Window::Swap().
 // 3D is in world space (left-handed, Y up). 2D is in pixels with the origin at the
 // bottom-left of the target, y up, drawn over everything in call order.
@@ -60,12 +60,17 @@ class GlBackend {
   void EndFrame();
 
   // --- 3D ---
-  // Full-screen vertical gradient, top colour at the top row; writes no depth.
-  void DrawSky(Color top, Color bottom);
+  // Full-screen vertical gradient from `top` at the top row to `bottom` at `horizon` (a
+  // fraction of the height from the bottom; 0 = the bottom row) and below; writes no depth.
+  // Pass HorizonHeight() after SetCamera and fog the ground to `bottom` for a seamless horizon.
+  void DrawSky(Color top, Color bottom, float horizon = 0);
   // View (world to view) and projection matrices; camera position in world units.
   void SetCamera(const Mat4& view, const Mat4& projection, Vec3 cameraPosition);
+  // Where the far horizon of the current camera crosses the screen, 0..1 of the height from the bottom.
+  float HorizonHeight() const;
   // Direction from the scene towards the light (any length), its colour, and the hemisphere
-  // ambient colours seen by surfaces facing up and down.
+  // ambient colours seen by surfaces facing up and down. A face turned to the light shows
+  // about colour x (light + ambient); sums above 1 roll off softly instead of clipping.
   void SetLight(Vec3 directionTowardsLight, Color light, Color ambientSky, Color ambientGround);
   // Blends surfaces towards `color` from `start` to `end` world units from the camera; end <= start turns it off.
   void SetFog(Color color, float start, float end);
@@ -99,6 +104,11 @@ class GlBackend {
   void DrawText(std::string_view utf8, Vec2 anchor, float pixelSize, Color color,
                 TextAlign horizontal = TextAlign::Left, VerticalAlign vertical = VerticalAlign::Bottom,
                 bool bold = false);
+  // The same with an outline `outlineWidth` pixels wide around each glyph (up to about a
+  // seventh of the size), drawn beneath the fill.
+  void DrawTextOutlined(std::string_view utf8, Vec2 anchor, float pixelSize, Color color, Color outlineColor,
+                        float outlineWidth, TextAlign horizontal = TextAlign::Left,
+                        VerticalAlign vertical = VerticalAlign::Bottom, bool bold = false);
   // Width of the widest line and height of all lines, pixels.
   Vec2 MeasureText(std::string_view utf8, float pixelSize, bool bold = false) const;
   // `utf8` with line breaks so each line fits `maxWidth` pixels where words allow.
@@ -117,7 +127,8 @@ class GlBackend {
   Vec2 TextureSize(TextureId texture) const;
 
   // --- Pixels and targets ---
-  // The bound target's pixels (after drawing what is batched), rows top first.
+  // The bound target's pixels (after drawing what is batched), rows top first; for the
+  // window, call it before Window::Swap.
   void ReadPixels(int width, int height, Image& out);
   // Offscreen target of w x h pixels; `samples` > 1 multisamples (resolved when read or drawn).
   std::unique_ptr<Target> CreateTarget(int width, int height, int samples = 4);

@@ -66,6 +66,38 @@ TEST_F(BackendTest, SkyRunsFromTheTopColourAtTheTopToTheBottomColourAtTheBottom)
   EXPECT_LT(middle[0], 0.95f * 255 - 20);
 }
 
+TEST_F(BackendTest, SkyReachesTheBottomColourAtTheHorizonAndStaysBelowIt) {
+  const Color top{0.2f, 0.5f, 0.9f, 1}, bottom{0.95f, 0.9f, 0.7f, 1};
+  backend->DrawSky(top, bottom, 0.5f);
+  EXPECT_TRUE(Near(At(kW / 2, kH - 1), top, 8)) << Describe(At(kW / 2, kH - 1));
+  EXPECT_TRUE(Near(At(kW / 2, kH / 2 - 1), bottom, 8)) << Describe(At(kW / 2, kH / 2 - 1));
+  EXPECT_TRUE(Near(At(kW / 2, 5), bottom, 8)) << Describe(At(kW / 2, 5));
+}
+
+struct HorizonCase {
+  const char* name;
+  float pitchDegrees;  // positive looks down
+  float low, high;     // where the horizon must be, fraction of the height
+};
+
+class HorizonTest : public BackendTest, public ::testing::WithParamInterface<HorizonCase> {};
+
+TEST_P(HorizonTest, HorizonSitsWhereTheCameraPitchPutsIt) {
+  Vec3 eye{3, 2, -5};
+  Quat turn = Quat::Euler(GetParam().pitchDegrees, 30, 0);
+  backend->SetCamera(Mat4::TRS(eye, turn, Vec3::One()).InverseAffine(), Mat4::Perspective(50, float(kW) / kH, 0.1f, 100),
+                     eye);
+  EXPECT_GE(backend->HorizonHeight(), GetParam().low);
+  EXPECT_LE(backend->HorizonHeight(), GetParam().high);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, HorizonTest,
+                         ::testing::Values(HorizonCase{"Level", 0, 0.49f, 0.51f},
+                                           HorizonCase{"LookingDown", 15, 0.75f, 0.85f},
+                                           HorizonCase{"LookingUp", -15, 0.15f, 0.25f},
+                                           HorizonCase{"StraightDown", 89.9f, 1.0f, 1.0f}),
+                         [](const auto& test) { return std::string(test.param.name); });
+
 TEST_F(BackendTest, RectanglesFillTheirAreaInCallOrderAndRoundTheirCorners) {
   backend->Begin2D(kW, kH);
   backend->DrawRect({20, 20}, {140, 100}, kRed, 20);
@@ -290,6 +322,24 @@ TEST_F(TextDrawingTest, MissingGlyphDrawsNothingAndIsCounted) {
   EXPECT_EQ(backend->MissingGlyphCount(), missingBefore + 1);
   // Between known glyphs it takes no space and the rest still draws.
   EXPECT_EQ(Ink("П\u4E00П"), Ink("ПП"));
+}
+
+TEST_F(TextDrawingTest, OutlineAddsInkAroundTheLetters) {
+  const int plain = Ink("Ok", 40);
+  backend->BeginFrame(kW, kH, kBackground);
+  backend->Begin2D(kW, kH);
+  backend->DrawTextOutlined("Ok", {kW / 2, kH / 2}, 40, Color::White(), {0, 0, 1, 1}, 3, TextAlign::Center,
+                            VerticalAlign::Middle);
+  frame = {};
+  int fill = 0, outline = 0;
+  for (int y = 0; y < kH; ++y) {
+    for (int x = 0; x < kW; ++x) {
+      fill += At(x, y)[1] > 128;
+      outline += At(x, y)[2] > 128 && At(x, y)[1] < 64;
+    }
+  }
+  EXPECT_NEAR(fill, plain, plain / 10) << "the fill stays on top";
+  EXPECT_GT(outline, plain / 3);
 }
 
 TEST_F(TextDrawingTest, BoldDrawsMoreInkThanRegular) { EXPECT_GT(Ink("Hello", 40, true), Ink("Hello", 40, false) + 50); }
