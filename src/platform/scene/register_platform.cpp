@@ -1,5 +1,6 @@
 #include "platform/scene/registry.h"
 
+#include "platform/animation/animation.h"
 #include "platform/render/components.h"
 
 namespace platform {
@@ -7,6 +8,7 @@ namespace platform {
 void RegisterPlatformComponents(ComponentRegistry& registry) {
   // One line per service.
   RegisterRenderComponents(registry);
+  RegisterAnimationComponents(registry);
 }
 
 }  // namespace platform
