@@ -81,11 +81,14 @@ class GlBackend {
   // caps whatever its length; `model` carries position and rotation.
   void DrawCapsule(const Mat4& model, float radius, float height, Color color);
   // A soft dark disc on the horizontal plane through `groundPoint`, `radius` world units,
-  // `strength` 0..1 its darkness at the centre. Depth-tested, writes no depth.
+  // `strength` 0..1 its darkness at the centre. Depth-tested, writes no depth: draw it after
+  // the ground it lies on.
   void DrawShadow(Vec3 groundPoint, float radius, float strength);
 
   // --- 2D (pixels, bottom-left origin) ---
-  // Switches to 2D over a width x height pixel area; later 2D calls draw in call order.
+  // Switches to 2D: coordinates span width x height units over the whole viewport (the
+  // viewport's own size for pixels; half of it draws a layout at twice the resolution).
+  // Later 2D calls draw in call order.
   void Begin2D(int width, int height);
   // Antialiased rectangle with corners rounded by `cornerRadius` pixels.
   void DrawRect(Vec2 min, Vec2 max, Color color, float cornerRadius = 0);
@@ -94,7 +97,7 @@ class GlBackend {
   // A rectangle outline `thickness` pixels wide, inside the rectangle's edge.
   void DrawRectOutline(Vec2 min, Vec2 max, Color color, float thickness, float cornerRadius = 0);
   // Texture `texture` (multiplied by `tint`) over the rectangle; uv (0,0) is the picture's
-  // top-left, (1,1) its bottom-right.
+  // top-left, (1,1) its bottom-right. An unknown id (or 0) draws a plain `tint` rectangle.
   void DrawImage(Vec2 min, Vec2 max, TextureId texture, Color tint, Vec2 uvMin = {0, 0}, Vec2 uvMax = {1, 1},
                  float cornerRadius = 0);
   // Antialiased disc, centre and radius in pixels.
@@ -130,7 +133,8 @@ class GlBackend {
   // The bound target's pixels (after drawing what is batched), rows top first; for the
   // window, call it before Window::Swap.
   void ReadPixels(int width, int height, Image& out);
-  // Offscreen target of w x h pixels; `samples` > 1 multisamples (resolved when read or drawn).
+  // Offscreen target of w x h pixels; `samples` > 1 multisamples (resolved when read or
+  // drawn). nullptr if the driver refuses the buffers.
   std::unique_ptr<Target> CreateTarget(int width, int height, int samples = 4);
   // Directs drawing to `target` (viewport: all of it), nullptr for the window (viewport: as
   // the last frame begun on the window).
