@@ -291,6 +291,16 @@ TEST_F(BackendTest, WindowFramebufferReadsBackTheSky) {
   window.Swap();
 }
 
+TEST_F(BackendTest, MissingFontStopsCreationWithItsName) {
+  BackendOptions options;
+  options.regularFont = "/nonexistent/regular.ttf";
+  options.boldFont = "/nonexistent/bold.ttf";
+  std::string error;
+  EXPECT_EQ(GlBackend::Create(&error, options), nullptr);
+  EXPECT_NE(error.find("/nonexistent/regular.ttf"), std::string::npos) << error;
+  backend->BindTarget(target.get());  // the shared backend carries on
+}
+
 // ------------------------------------------------------------------ text
 
 class TextDrawingTest : public BackendTest {
