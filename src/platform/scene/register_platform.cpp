@@ -2,6 +2,7 @@
 
 #include "platform/animation/animation.h"
 #include "platform/render/components.h"
+#include "platform/ui/widgets.h"
 
 namespace platform {
 
@@ -9,6 +10,7 @@ void RegisterPlatformComponents(ComponentRegistry& registry) {
   // One line per service.
   RegisterRenderComponents(registry);
   RegisterAnimationComponents(registry);
+  RegisterUiComponents(registry);
 }
 
 }  // namespace platform
