@@ -194,6 +194,18 @@ TEST_F(MenuTest, LocateWidgetGivesTheCentreOfAShownWidgetOnly) {
   EXPECT_FALSE(ui().LocateWidget("Canvas/List")) << "the canvas is off";
 }
 
+TEST_F(MenuTest, ACopiedCellKeepsItsLayoutAndAuthoredCall) {
+  GameObject& cell = *e().world().FindByPath("Canvas/List/Content/Cell0");
+  GameObject& copy = e().scenes().Clone(cell, {}, {}, cell.transform().parent());
+  copy.SetName("Cell2");
+  copy.GetComponent<RectTransform>()->SetAnchoredPosition({660, 0});
+  EXPECT_EQ(copy.GetComponent<RectTransform>()->rect().size(), (Vec2{300, 360}));
+  // Cell2 spans x 330..480 px.
+  Tap({405, 480});
+  EXPECT_EQ(probe().calls, (std::vector<std::string>{"cell0"}));
+  EXPECT_EQ(ui().Raycast({405, 480}), &copy);
+}
+
 TEST_F(UiFixture, TheTopmostWidgetTakesThePress) {
   GameObject& low = MakeCanvas("Low", 0);
   GameObject& high = MakeCanvas("High", 5);
