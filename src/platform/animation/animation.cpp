@@ -48,6 +48,20 @@ void Around(const std::vector<float>& times, float t, size_t& a, size_t& b, floa
   f = span > 0 ? (t - times[a]) / span : 1;
 }
 
+// Slerp between keys i and i + 1 with the span's angle worked out at load.
+Quat SpanSlerp(const AnimationClip::Curve& c, size_t i, float t) {
+  const Quat& a = c.rotations[i];
+  const Quat& b = c.rotations[i + 1];
+  float angle = c.spanAngles[i];
+  if (angle == 0) {
+    Quat r{a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t, a.w + (b.w - a.w) * t};
+    return r.Normalized();
+  }
+  float wa = std::sin((1 - t) * angle) * c.spanInvSines[i];
+  float wb = std::sin(t * angle) * c.spanInvSines[i];
+  return {a.x * wa + b.x * wb, a.y * wa + b.y * wb, a.z * wa + b.z * wb, a.w * wa + b.w * wb};
+}
+
 // Folds one more source into a bone's running blend; the weights add up.
 void AddRotation(Quat& value, float& total, Quat q, float w) {
   if (total <= 0) {
@@ -459,7 +473,7 @@ void Animator::SampleClip(const AnimationGraph::Motion& m, float seconds, float 
     float f;
     if (!curve.rotations.empty()) {
       Around(curve.rotationTimes, seconds, i, j, f);
-      Quat q = i == j ? curve.rotations[i] : Slerp(curve.rotations[i], curve.rotations[j], f);
+      Quat q = i == j ? curve.rotations[i] : SpanSlerp(curve, i, f);
       AddRotation(layerPose_.rotations[b], layerPose_.rotationWeights[b], q, weight);
     }
     if (!curve.positions.empty()) {

@@ -91,7 +91,9 @@ struct AnimationClip {
   struct Curve {
     std::string bone;
     std::vector<float> rotationTimes;  // seconds, increasing
-    std::vector<Quat> rotations;
+    std::vector<Quat> rotations;       // each in the same hemisphere as the one before
+    std::vector<float> spanAngles;     // per pair of keys: the Slerp angle (radians; 0: nearly equal)
+    std::vector<float> spanInvSines;   // per pair of keys: 1 / sin(angle)
     std::vector<float> positionTimes;  // seconds, increasing
     std::vector<Vec3> positions;       // metres, local
   };

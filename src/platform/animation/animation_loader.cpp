@@ -121,7 +121,19 @@ AnimationClip ParseClip(const json& j, const std::string& label) {
         if (other.bone == curve.bone) Refuse(where, "the bone has two curves; give it one");
       std::vector<Vec3> eulers;
       if (const json* rot = Array(cj, "rotation", where)) ReadKeys(*rot, where + " rotation", curve.rotationTimes, eulers);
-      for (Vec3 e : eulers) curve.rotations.push_back(Quat::Euler(e));
+      for (Vec3 e : eulers) {
+        Quat q = Quat::Euler(e);
+        // The angle of each span is fixed: work it out once, and keep neighbours on one hemisphere.
+        if (!curve.rotations.empty()) {
+          Quat prev = curve.rotations.back();
+          if (Dot(prev, q) < 0) q = {-q.x, -q.y, -q.z, -q.w};
+          float d = Dot(prev, q);
+          float angle = d > 0.9995f ? 0.0f : std::acos(std::min(d, 1.0f));
+          curve.spanAngles.push_back(angle);
+          curve.spanInvSines.push_back(angle > 0 ? 1.0f / std::sin(angle) : 0.0f);
+        }
+        curve.rotations.push_back(q);
+      }
       if (const json* pos = Array(cj, "position", where))
         ReadKeys(*pos, where + " position", curve.positionTimes, curve.positions);
       if (curve.rotations.empty() && curve.positions.empty()) Refuse(where, "no \"rotation\" or \"position\" keys");
