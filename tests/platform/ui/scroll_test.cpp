@@ -98,7 +98,6 @@ TEST_F(ListTest, ReleasedWithInertiaTheContentGlidesAndSlowsDown) {
     EXPECT_LT(speed, lastSpeed) << "frame " << frame;
     last = contentX(), lastStep = step, lastSpeed = speed;
   }
-  // One second of gliding leaves decelerationRate of the speed.
   EXPECT_LT(contentX(), -400);
   e().RunSeconds(e().time().time() + 8);
   EXPECT_EQ(list().velocity().x, 0);
