@@ -45,6 +45,8 @@
 //       { "name": "Arms", "weight": 0, "states": [ { "name": "JumpLater", "clip": "animation/mannequin/later.json" } ] } ] }
 //
 // Parameters: type trigger | bool | int | float; "default" is optional (false / 0).
+// Events: each fires when playback passes its time (every pass, for a loop), also while its
+//   state fades out; the Animator's object gets them after every animator has posed.
 // States: "clip" is a clip file path, or a clip object written inline; or "blend" mixes the
 //   clips of its motions by a float (or int) parameter: at a threshold that clip alone,
 //   between two thresholds both, beyond the ends the nearest one. Thresholds increase.
@@ -53,7 +55,9 @@
 //   that weighs most.
 // Layers: layer 0 is the base; each higher layer overrides the layers below, bone by bone,
 //   only for the bones its current clips animate, by its weight (0..1, default 1). The
-//   default state is the first one unless "defaultState" names another.
+//   default state is the first one unless "defaultState" names another. A bone that some
+//   clip of the graph animates but no current state does goes back to its rest pose (the
+//   local pose it had when the Animator first posed it).
 // Transitions: "from" is a state of the same layer or "any" (any state but the target).
 //   Conditions all hold: op "if" (default) / "ifNot" for bools, "if" for triggers;
 //   "greater" | "less" | "equals" | "notEquals" with "value" for ints and floats.
