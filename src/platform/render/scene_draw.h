@@ -1,0 +1,66 @@
+// The 3D part of a frame: what the scene holds (camera, light, meshes) gathered into plain
+// data, the blob shadows placed on the ground below their casters, and drawing it all.
+#pragma once
+
+#include <vector>
+
+#include "platform/math/math.h"
+#include "platform/render/meshes.h"
+
+namespace platform {
+
+class GameObject;
+class GlBackend;
+class World;
+
+// One MeshRenderer as drawn this frame.
+struct SceneMesh {
+  MeshKind kind = MeshKind::Box;
+  // World matrix of the unit mesh. Capsules leave their size out: it is carried by
+  // capsuleRadius and capsuleHeight so the caps stay round.
+  Mat4 model;
+  float capsuleRadius = 0, capsuleHeight = 0;  // metres, in the model's space
+  Color color;
+  bool castShadow = false;
+  // Meshes of one group share one shadow (a character is one Animator's hierarchy).
+  const GameObject* shadowGroup = nullptr;
+  Vec3 boundsMin, boundsMax;  // world-space box around the mesh
+};
+
+struct BlobShadow {
+  Vec3 groundPoint;  // on the top of whatever is below the caster
+  float radius = 0;  // metres
+  float strength = 0;  // 0..1, darkness at the centre
+};
+
+struct SceneFrame {
+  bool hasCamera = false;
+  Mat4 view, projection;
+  Vec3 cameraPosition;
+  Color skyTop, skyBottom;
+  float farClip = 200;  // metres
+  Vec3 towardsLight{0.3f, 0.8f, -0.5f};
+  Color lightColor{1, 0.97f, 0.92f, 1};
+  Color ambientSky{0.55f, 0.62f, 0.75f, 1};
+  Color ambientGround{0.35f, 0.32f, 0.30f, 1};
+  std::vector<SceneMesh> meshes;
+  std::vector<BlobShadow> shadows;
+};
+
+// Reads the first active Camera (its view for a target of `aspect` width / height), the
+// first active Light, and every active MeshRenderer, then places the shadows.
+void GatherScene(const World& world, float aspect, SceneFrame& out);
+
+// One shadow per group of casting meshes, straight below the group, on the highest top of
+// the other meshes under its centre that does not rise above the group's lowest point.
+// A group with nothing below it casts none; shadows fade and widen with height.
+std::vector<BlobShadow> PlaceBlobShadows(const std::vector<SceneMesh>& meshes);
+
+// World-space box around a unit mesh of `kind` through `model`.
+void MeshBounds(MeshKind kind, const Mat4& model, float capsuleRadius, float capsuleHeight, Vec3& min, Vec3& max);
+
+// Sky (when `drawSky`), opaque meshes, shadows, then translucent meshes far to near.
+// Without a camera it draws nothing. Returns the number of meshes drawn.
+int DrawScene(GlBackend& backend, const SceneFrame& frame, bool drawSky);
+
+}  // namespace platform
