@@ -701,7 +701,7 @@ std::shared_ptr<const Template> Scenes::GetTemplate(std::string_view path, std::
   return tmpl;
 }
 
-GameObject* Scenes::Instantiate(const Template& tmpl, Transform* parent, std::string* error) {
+GameObject* Scenes::BuildTemplate(const Template& tmpl, Transform* parent, std::string* error) {
   Build build;
   build.file = tmpl.path;
   std::vector<GameObject*> roots;
@@ -714,26 +714,21 @@ GameObject* Scenes::Instantiate(const Template& tmpl, Transform* parent, std::st
     engine_->log().Error(build.error);
     return nullptr;
   }
-  engine_->world().Activate(roots);
+  return o;
+}
+
+GameObject* Scenes::Instantiate(const Template& tmpl, Transform* parent, std::string* error) {
+  GameObject* o = BuildTemplate(tmpl, parent, error);
+  if (o) engine_->world().Activate(*o);
   return o;
 }
 
 GameObject* Scenes::Instantiate(const Template& tmpl, Vec3 position, Quat rotation, Transform* parent,
                                 std::string* error) {
-  Build build;
-  build.file = tmpl.path;
-  std::vector<GameObject*> roots;
-  GameObject* o = BuildEntry(build, *tmpl.root, parent);
-  if (o) roots.push_back(o);
-  if (!build.failed()) Resolve(build);
-  if (build.failed()) {
-    Discard(roots);
-    if (error) *error = build.error;
-    engine_->log().Error(build.error);
-    return nullptr;
-  }
+  GameObject* o = BuildTemplate(tmpl, parent, error);
+  if (!o) return nullptr;
   o->transform().SetPositionAndRotation(position, rotation);
-  engine_->world().Activate(roots);
+  engine_->world().Activate(*o);
   return o;
 }
 

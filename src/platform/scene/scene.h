@@ -81,6 +81,8 @@ class Scenes {
                  std::string* error);
   bool CheckTemplate(const Template& tmpl, std::string* error);
   GameObject* BuildEntry(Build& build, const nlohmann::json& entry, Transform* parent);
+  // A dormant copy of a template, or nullptr (logged) when it cannot be built.
+  GameObject* BuildTemplate(const Template& tmpl, Transform* parent, std::string* error);
   bool Resolve(Build& build);
   void Discard(std::vector<GameObject*>& roots);
   bool ResolveAsset(std::string_view path, std::string* error) const;
