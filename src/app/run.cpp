@@ -5,6 +5,7 @@
 #include <iostream>
 
 #include "app/report.h"
+#include "app/window_runner.h"
 #include "core/register_game.h"
 #include "platform/engine/engine.h"
 #include "platform/input/script.h"
@@ -88,12 +89,21 @@ int RunGame(const Options& options, std::ostream& out, std::ostream& err) {
     store->SetInt("CurrentTrikPalaceNum", *options.round);
   }
 
+  // The window comes first: the engine starts at its drawable size.
+  std::unique_ptr<GameWindow> window;
+  if (!options.headless) {
+    std::string why;
+    window = GameWindow::Open({}, &why);
+    if (!window) err << "No window (" << why << "): playing headless." << std::endl;
+  }
+
   platform::EngineOptions eo;
   eo.assetsDir = FindAssets(options);
   eo.dataDir = dataDir;
   eo.prefs = std::move(store);
   eo.language = options.language;
-  eo.openUrls = !options.headless;
+  eo.openUrls = window != nullptr;
+  if (window) eo.screenSize = window->DrawableSize();
   eo.registerGame = game::RegisterGameComponents;
   platform::Engine engine(std::move(eo));
   for (auto& p : storeProblems) engine.log().Error(p);
@@ -114,7 +124,9 @@ int RunGame(const Options& options, std::ostream& out, std::ostream& err) {
     return 1;
   }
 
-  if (options.frames) {
+  if (window) {
+    window->Run(engine, {options.frames, options.seconds});
+  } else if (options.frames) {
     engine.RunFrames(static_cast<int>(*options.frames));
   } else {
     engine.RunSeconds(options.seconds ? *options.seconds : DefaultHeadlessSeconds(engine));

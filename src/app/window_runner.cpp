@@ -1,0 +1,114 @@
+#include "app/window_runner.h"
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+#include "platform/engine/engine.h"
+
+namespace app {
+
+using platform::InputEvent;
+using platform::WindowEvent;
+
+namespace {
+// While minimised nothing is drawn; check for the window's return this often, seconds.
+constexpr double kMinimisedPoll = 0.05;
+}  // namespace
+
+std::optional<InputEvent> ToInputEvent(const WindowEvent& event) {
+  InputEvent e;
+  e.position = event.position;
+  switch (event.kind) {
+    case WindowEvent::Kind::PointerDown: e.kind = InputEvent::Kind::PointerDown; break;
+    case WindowEvent::Kind::PointerUp: e.kind = InputEvent::Kind::PointerUp; break;
+    case WindowEvent::Kind::PointerMove: e.kind = InputEvent::Kind::PointerMove; break;
+    case WindowEvent::Kind::MouseButtonDown:
+    case WindowEvent::Kind::MouseButtonUp:
+      e.kind = event.kind == WindowEvent::Kind::MouseButtonDown ? InputEvent::Kind::MouseDown : InputEvent::Kind::MouseUp;
+      e.button = event.button;
+      break;
+    case WindowEvent::Kind::KeyDown:
+    case WindowEvent::Kind::KeyUp:
+      // A held key's auto-repeat is not a new press.
+      if (event.repeat) return std::nullopt;
+      e.kind = event.kind == WindowEvent::Kind::KeyDown ? InputEvent::Kind::KeyDown : InputEvent::Kind::KeyUp;
+      e.key = event.key;
+      break;
+    default: return std::nullopt;
+  }
+  return e;
+}
+
+std::unique_ptr<GameWindow> GameWindow::Open(const platform::WindowOptions& options, std::string* error) {
+  std::unique_ptr<GameWindow> w(new GameWindow());
+  std::string why;
+  w->window_ = platform::Window::Create(options, &why);
+  if (!w->window_) {
+    if (error) *error = why;
+    return nullptr;
+  }
+  w->backend_ = platform::GlBackend::Create(&why);
+  if (!w->backend_) {
+    if (error) *error = why;
+    return nullptr;
+  }
+  w->renderer_ = std::make_unique<platform::GlRenderer>(*w->backend_);
+  return w;
+}
+
+GameWindow::~GameWindow() {
+  // GL objects go while the window's context still exists.
+  renderer_.reset();
+  backend_.reset();
+  window_.reset();
+}
+
+platform::Vec2 GameWindow::DrawableSize() const {
+  return {static_cast<float>(std::max(window_->DrawableWidth(), 1)),
+          static_cast<float>(std::max(window_->DrawableHeight(), 1))};
+}
+
+bool GameWindow::Step(platform::Engine& engine) {
+  if (closed_) return false;
+  events_.clear();
+  window_->PollEvents(events_);
+  for (const WindowEvent& e : events_) {
+    if (e.kind == WindowEvent::Kind::Quit) closed_ = true;
+    if (auto input = ToInputEvent(e)) engine.QueueInput(*input);
+  }
+  if (closed_) return false;
+  engine.SetScreenSize(DrawableSize());
+
+  const double now = window_->Seconds();
+  if (window_->Minimized()) {
+    // The game's clock stands still, but posted work and the rest of the frame still run.
+    engine.SetRenderer(nullptr);
+    engine.RunFrame(0);
+    lastSeconds_ = -1;  // back from minimised, the next frame is an ordinary one, not the time away
+    std::this_thread::sleep_for(std::chrono::duration<double>(kMinimisedPoll));
+    return !engine.quitRequested();
+  }
+  double delta = lastSeconds_ < 0 ? kFirstFrameDelta : std::clamp(now - lastSeconds_, 0.0, kMaxFrameDelta);
+  lastSeconds_ = now;
+  engine.SetRenderer(renderer_.get());
+  engine.RunFrame(delta);
+  engine.SetRenderer(nullptr);
+  window_->Swap();
+  ++framesShown_;
+  const double spent = window_->Seconds() - now;
+  if (spent < kMinFrameSeconds) std::this_thread::sleep_for(std::chrono::duration<double>(kMinFrameSeconds - spent));
+  return !engine.quitRequested();
+}
+
+void GameWindow::Run(platform::Engine& engine, const WindowRunLimits& limits,
+                     const std::function<void(long long frame)>& beforeFrame) {
+  for (long long frame = 0;; ++frame) {
+    if (limits.frames && frame >= *limits.frames) break;
+    if (limits.seconds && engine.time().realTime() + 1e-9 >= *limits.seconds) break;
+    if (beforeFrame) beforeFrame(frame);
+    if (!Step(engine)) break;
+  }
+}
+
+}  // namespace app

@@ -1,0 +1,71 @@
+// Playing in a window: the SDL window, its GL backend and the renderer, and the frame loop
+// on real time. Window events become the engine's input; the screen size follows the
+// window's drawable size; while the window is minimised the game's clock stands still.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/input/input.h"
+#include "platform/render/gl_backend.h"
+#include "platform/render/gl_renderer.h"
+#include "platform/render/window.h"
+
+namespace platform {
+class Engine;
+}
+
+namespace app {
+
+// The engine's input for one window event; nothing for events that are not input.
+std::optional<platform::InputEvent> ToInputEvent(const platform::WindowEvent& event);
+
+struct WindowRunLimits {
+  std::optional<long long> frames;  // stop after this many frames
+  std::optional<double> seconds;    // stop after this much game time, seconds
+};
+
+class GameWindow {
+ public:
+  // Longest frame the game is given, seconds: a stall (a dragged window, a debugger) is
+  // not played out as one huge step.
+  static constexpr double kMaxFrameDelta = 0.1;
+  // The first frame, and the first after the window comes back, seconds.
+  static constexpr double kFirstFrameDelta = 1.0 / 60;
+  // Shortest frame, seconds, when the display gives no vsync: the loop does not spin.
+  static constexpr double kMinFrameSeconds = 1.0 / 120;
+
+  // Opens the window, its GL 3.3 context and the backend; nullptr and one line saying why
+  // when there is no display or no usable GL.
+  static std::unique_ptr<GameWindow> Open(const platform::WindowOptions& options, std::string* error);
+  ~GameWindow();
+
+  platform::Window& window() { return *window_; }
+  platform::GlBackend& backend() { return *backend_; }
+  platform::GlRenderer& renderer() { return *renderer_; }
+  platform::Vec2 DrawableSize() const;
+
+  // Plays until the window closes, the game quits, or a limit is reached. `beforeFrame`
+  // (tests, tools) runs before each frame's events are read, with the frame's number.
+  void Run(platform::Engine& engine, const WindowRunLimits& limits = {},
+           const std::function<void(long long frame)>& beforeFrame = {});
+  // One pass of the loop: events into the engine, one frame (of no time while minimised),
+  // and the picture shown. False when the window was closed or the game quit.
+  bool Step(platform::Engine& engine);
+  long long framesShown() const { return framesShown_; }
+
+ private:
+  GameWindow() = default;
+
+  std::unique_ptr<platform::Window> window_;
+  std::unique_ptr<platform::GlBackend> backend_;
+  std::unique_ptr<platform::GlRenderer> renderer_;
+  std::vector<platform::WindowEvent> events_;
+  double lastSeconds_ = -1;
+  bool closed_ = false;
+  long long framesShown_ = 0;
+};
+
+}  // namespace app

@@ -1,0 +1,115 @@
+// The screenshot key: one request per press of space, named from the local clock.
+#include "screens/screen_shot.h"
+
+#include <gtest/gtest.h>
+
+#include "core/register_game.h"
+#include "platform/system/system.h"
+#include "testing/fixture.h"
+
+namespace game {
+namespace {
+
+using platform::InputEvent;
+
+struct NameCase {
+  const char* name;
+  int64_t ticks;
+  const char* fileName;
+};
+
+class ScreenShotName : public ::testing::TestWithParam<NameCase> {};
+
+TEST_P(ScreenShotName, IsTheWordAndTheSignedHashOfTheTicks) {
+  EXPECT_EQ(ScreenShot::FileNameFor(GetParam().ticks), GetParam().fileName);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ScreenShotName,
+    ::testing::Values(NameCase{"Small", 42, "screenshot42.png"},
+                      NameCase{"LowBitsAloneNegative", 0xFFFFFFD6LL, "screenshot-42.png"},
+                      NameCase{"HighBitsFoldIn", (1LL << 32) | 3, "screenshot2.png"},
+                      NameCase{"HalvesCancel", 0x1234567812345678LL, "screenshot0.png"},
+                      NameCase{"SmallestInt", 0x80000000LL, "screenshot-2147483648.png"},
+                      NameCase{"ADayIn2024", 638500000000000000LL, "screenshot-238409635.png"},
+                      NameCase{"Zero", 0, "screenshot0.png"}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+class ScreenShotKeyTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform::EngineOptions o;
+    o.assetsDir = testing_support::AssetsDir();
+    o.echoLog = false;
+    o.localTicks = [this] { return ticks; };
+    o.registerGame = RegisterGameComponents;
+    engine = std::make_unique<platform::Engine>(std::move(o));
+    shot = &engine->world().CreateObject("Screenshots").AddComponent<ScreenShot>();
+  }
+  void Key(const std::string& key, bool down) {
+    engine->QueueInput({down ? InputEvent::Kind::KeyDown : InputEvent::Kind::KeyUp, {}, 0, key});
+  }
+  std::vector<std::string> Requested() const {
+    std::vector<std::string> names;
+    for (const auto& r : engine->system().screenshotHistory()) names.push_back(r.fileName);
+    return names;
+  }
+  int64_t ticks = 42;
+  std::unique_ptr<platform::Engine> engine;
+  ScreenShot* shot = nullptr;
+};
+
+TEST_F(ScreenShotKeyTest, HoldingSpaceForManyFramesTakesOneShotAtTwiceTheSize) {
+  Key("space", true);
+  engine->RunFrames(10);
+  ASSERT_EQ(Requested(), std::vector<std::string>{"screenshot42.png"});
+  EXPECT_EQ(engine->system().screenshotHistory()[0].factor, 2);
+  EXPECT_EQ(shot->shotCount, 1);
+}
+
+TEST_F(ScreenShotKeyTest, EachNewPressTakesAnotherNamedFromTheClockOfThatMoment) {
+  Key("space", true);
+  engine->RunFrame();
+  Key("space", false);
+  engine->RunFrame();
+  ticks = 0xFFFFFFD6LL;
+  Key("space", true);
+  engine->RunFrame();
+  EXPECT_EQ(Requested(), (std::vector<std::string>{"screenshot42.png", "screenshot-42.png"}));
+  EXPECT_EQ(shot->shotCount, 2);
+}
+
+TEST_F(ScreenShotKeyTest, PressAndReleaseWithinOneFrameStillCounts) {
+  Key("space", true);
+  Key("space", false);
+  engine->RunFrame();
+  EXPECT_EQ(Requested().size(), 1u);
+}
+
+TEST_F(ScreenShotKeyTest, OtherKeysAndThePointerTakeNone) {
+  Key("s", true);
+  Key("return", true);
+  engine->QueueInput({InputEvent::Kind::PointerDown, {10, 10}, 0, ""});
+  engine->RunFrames(3);
+  EXPECT_TRUE(Requested().empty());
+  EXPECT_EQ(shot->shotCount, 0);
+}
+
+TEST_F(ScreenShotKeyTest, DisabledComponentTakesNone) {
+  shot->SetEnabled(false);
+  Key("space", true);
+  engine->RunFrame();
+  EXPECT_TRUE(Requested().empty());
+}
+
+TEST(ScreenShotInTheGame, MainSceneHasTheKeyAndItCountsFromZero) {
+  auto engine = testing_support::MakeEngine();
+  testing_support::LoadOrFail(*engine, "main");
+  std::vector<ScreenShot*> found;
+  engine->world().FindAll(found);
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found[0]->shotCount, 0);
+}
+
+}  // namespace
+}  // namespace game
