@@ -2,6 +2,8 @@
 
 #include "core/game_controller.h"
 #include "core/save_manager.h"
+#include "localization/localization_base.h"
+#include "localization/localizations.h"
 #include "platform/scene/registry.h"
 #include "screens/screen_shot.h"
 
@@ -10,6 +12,8 @@ namespace game {
 void RegisterGameComponents(platform::ComponentRegistry& registry) {
   registry.Register<SaveManager>("SaveManager");
   registry.Register<GameController>("GameController");
+  registry.Register<LocalizationBase>("LocalizationBase");
+  registry.Register<Localizations>("Localizations");
   registry.Register<ScreenShot>("ScreenShot");
 }
 
