@@ -1,5 +1,7 @@
 #include "platform/scene/scene.h"
 
+#include <climits>
+#include <cstdint>
 #include <fstream>
 #include <sstream>
 
@@ -106,6 +108,9 @@ class JsonReader final : public FieldVisitor {
   void Visit(const char* name, int& v) override {
     if (auto* j = Node(name)) {
       if (!j->is_number_integer()) return Wrong(name, "an integer", *j);
+      bool fits = j->is_number_unsigned() ? j->get<uint64_t>() <= uint64_t{INT_MAX}
+                                          : j->get<int64_t>() >= INT_MIN && j->get<int64_t>() <= INT_MAX;
+      if (!fits) return Wrong(name, "a 32-bit integer", *j);
       v = j->get<int>();
     }
   }
@@ -466,6 +471,11 @@ GameObject* Scenes::BuildEntry(Build& build, const json& entry, Transform* paren
     build.Fail(Describe(where, "name") + ": expected a string");
     return nullptr;
   }
+  // Until the object exists, messages name the object this entry makes.
+  std::string shown = name;
+  if (shown.empty())
+    shown = entry.contains("template") && entry["template"].is_string() ? entry["template"].get<std::string>() : "Object";
+  where.object = where.object.empty() ? shown : where.object + "/" + shown;
 
   GameObject* object = nullptr;
   if (entry.contains("template")) {

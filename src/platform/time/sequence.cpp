@@ -39,25 +39,43 @@ SequenceRunner::~SequenceRunner() {
   for (auto& r : running_) r.handle.destroy();
 }
 
+bool SequenceRunner::Resume(Handle h, const Component* owner) {
+  active_.push_back({h, owner, false});
+  h.resume();
+  bool stopped = active_.back().stop;
+  active_.pop_back();
+  if (h.done() || stopped) {
+    h.destroy();
+    return false;
+  }
+  return true;
+}
+
+bool SequenceRunner::IsActive(Handle h) const {
+  for (const Active& a : active_)
+    if (a.handle == h) return true;
+  return false;
+}
+
 void SequenceRunner::Start(Component& owner, Sequence&& sequence) {
   auto h = sequence.handle;
   if (!h) return;
   sequence.handle = {};
   h.promise().time = time_;
-  h.resume();  // up to the first wait
-  if (h.done()) {
-    h.destroy();
-    return;
-  }
-  running_.push_back({h, Ref<Component>(owner)});
+  if (Resume(h, &owner)) running_.push_back({h, Ref<Component>(owner)});  // up to the first wait
 }
 
 void SequenceRunner::StopAll(const Component& owner) {
-  std::erase_if(running_, [&](Running& r) {
-    if (r.owner.get() != &owner) return false;
+  // A sequence that is running right now (it may be the caller) cannot be destroyed under
+  // its own feet: it ends when it next waits.
+  for (Active& a : active_)
+    if (a.owner == &owner) a.stop = true;
+  for (Running& r : running_) {
+    if (!r.handle || r.owner.get() != &owner || IsActive(r.handle)) continue;
     r.handle.destroy();
-    return true;
-  });
+    r.handle = {};
+  }
+  if (!ticking_) std::erase_if(running_, [](const Running& r) { return !r.handle; });
 }
 
 bool SequenceRunner::OwnerGone(const Running& r) const {
@@ -66,27 +84,27 @@ bool SequenceRunner::OwnerGone(const Running& r) const {
 }
 
 void SequenceRunner::Tick() {
-  // Sequences started during this tick wait for the next one.
+  // Sequences started during this tick wait for the next one; stopped ones are only
+  // emptied here and erased at the end, so indices stay valid.
+  ticking_ = true;
   size_t count = running_.size();
   for (size_t i = 0; i < count; ++i) {
-    Running& r = running_[i];
-    if (!r.handle) continue;
-    if (OwnerGone(r)) {
-      r.handle.destroy();
-      r.handle = {};
-      continue;
-    }
-    auto& p = r.handle.promise();
-    if (!p.Due()) continue;
-    p.woke = true;
-    auto h = r.handle;  // running_ may grow during the resume
-    h.resume();
-    h.promise().woke = false;
-    if (h.done()) {
+    Handle h = running_[i].handle;
+    if (!h) continue;
+    if (OwnerGone(running_[i])) {
       h.destroy();
       running_[i].handle = {};
+      continue;
     }
+    if (!h.promise().Due()) continue;
+    h.promise().woke = true;
+    if (!Resume(h, running_[i].owner.get())) {
+      running_[i].handle = {};
+      continue;
+    }
+    h.promise().woke = false;
   }
+  ticking_ = false;
   std::erase_if(running_, [](const Running& r) { return !r.handle; });
 }
 

@@ -94,13 +94,25 @@ class SequenceRunner {
   size_t count() const { return running_.size(); }
 
  private:
+  using Handle = std::coroutine_handle<Sequence::promise_type>;
   struct Running {
-    std::coroutine_handle<Sequence::promise_type> handle;
+    Handle handle;
     Ref<Component> owner;
   };
+  // A sequence between its resume and its next wait; a stop asked for meanwhile waits for that.
+  struct Active {
+    Handle handle;
+    const Component* owner;
+    bool stop;
+  };
   bool OwnerGone(const Running& r) const;
+  // Runs h up to its next wait; false (and h destroyed) when it finished or was stopped meanwhile.
+  bool Resume(Handle h, const Component* owner);
+  bool IsActive(Handle h) const;
   const Time* time_;
   std::vector<Running> running_;
+  std::vector<Active> active_;  // nested when a running sequence starts another
+  bool ticking_ = false;        // while true, running_ only grows (Tick walks it by index)
 };
 
 }  // namespace platform

@@ -1,0 +1,170 @@
+// System services: which addresses may be opened, the local clock, the device language.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+#include <time.h>
+
+#include <chrono>
+#include <optional>
+#include <string>
+
+#include "platform/system/log.h"
+#include "platform/system/system.h"
+#include "testing/fixture.h"
+
+namespace {
+
+using platform::Log;
+using platform::SystemServices;
+using testing::ElementsAre;
+using testing::HasSubstr;
+using testing::IsEmpty;
+
+// Ticks (100 ns) from 0001-01-01 to 1970-01-01: 719,162 days.
+constexpr int64_t kEpochTicks = 719162LL * 86400 * 10000000;
+
+// Sets an environment variable for the life of the object, then puts the old value back.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : name_(name) {
+    if (const char* old = getenv(name)) old_ = old;
+    if (value) setenv(name, value, 1);
+    else unsetenv(name);
+    tzset();
+  }
+  ~ScopedEnv() {
+    if (old_) setenv(name_, old_->c_str(), 1);
+    else unsetenv(name_);
+    tzset();
+  }
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+struct Services {
+  Log log{false};
+  SystemServices system;
+  explicit Services(SystemServices::Options options = {}) : system(std::move(options), log) {}
+};
+
+class OpenUrlRefuses : public testing::TestWithParam<const char*> {};
+
+TEST_P(OpenUrlRefuses, AnythingButHttpAndHttpsWithALogLine) {
+  Services s;
+  s.system.OpenUrl(GetParam());
+  EXPECT_THAT(s.system.openedUrls(), IsEmpty());
+  ASSERT_EQ(s.log.lines().size(), 1u);
+  EXPECT_EQ(s.log.lines()[0].level, platform::LogLevel::Error);
+  EXPECT_THAT(s.log.lines()[0].text, HasSubstr("refused"));
+  EXPECT_THAT(s.log.lines()[0].text, HasSubstr("'" + std::string(GetParam()) + "'"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Addresses, OpenUrlRefuses,
+                         testing::Values("file:///etc/passwd", "javascript:alert(1)", "", "ftp://example.com/",
+                                         "mailto:someone@example.com", "http:example.com", "httpx://example.com",
+                                         " https://example.com", "www.example.com"));
+
+TEST(OpenUrl, RecordsHttpAndHttpsAddressesInOrderWithoutOpeningThemHeadless) {
+  Services s;
+  s.system.OpenUrl("https://example.com/privacy");
+  s.system.OpenUrl("http://example.com/");
+  s.system.OpenUrl("HTTPS://EXAMPLE.COM/Upper");
+  EXPECT_THAT(s.system.openedUrls(),
+              ElementsAre("https://example.com/privacy", "http://example.com/", "HTTPS://EXAMPLE.COM/Upper"));
+  EXPECT_THAT(s.log.lines(), IsEmpty());
+}
+
+TEST(LocalTicks, ComeFromTheInjectedClockWhenThereIsOne) {
+  SystemServices::Options options;
+  options.localTicks = [] { return kEpochTicks + 42; };
+  Services s(std::move(options));
+  EXPECT_EQ(s.system.LocalTicks(), kEpochTicks + 42);
+}
+
+TEST(LocalTicks, TheEngineHandsItsClockToTheSystemServices) {
+  platform::EngineOptions options;
+  options.assetsDir = testing_support::AssetsDir();
+  options.echoLog = false;
+  options.localTicks = [] { return int64_t{637000000000000000}; };
+  platform::Engine engine(std::move(options));
+  EXPECT_EQ(engine.system().LocalTicks(), 637000000000000000);
+}
+
+struct ZoneCase {
+  const char* tz;           // POSIX zone string: needs no zone database
+  int64_t offsetSeconds;    // local minus UTC
+};
+
+class RealLocalTicks : public testing::TestWithParam<ZoneCase> {};
+
+TEST_P(RealLocalTicks, CountHundredsOfNanosecondsFromYearOneInLocalTime) {
+  ScopedEnv tz("TZ", GetParam().tz);
+  auto ticksNow = [] {
+    auto since = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                     std::chrono::system_clock::now().time_since_epoch())
+                     .count();
+    return kEpochTicks + since / 100;
+  };
+  int64_t offset = GetParam().offsetSeconds * 10000000;
+  int64_t before = ticksNow() + offset;
+  int64_t ticks = platform::RealLocalTicks();
+  int64_t after = ticksNow() + offset;
+  EXPECT_GE(ticks, before);
+  EXPECT_LE(ticks, after);
+}
+
+INSTANTIATE_TEST_SUITE_P(Zones, RealLocalTicks,
+                         testing::Values(ZoneCase{"UTC0", 0}, ZoneCase{"MSK-3", 3 * 3600},
+                                         ZoneCase{"EST5", -5 * 3600}, ZoneCase{"IST-5:30", 5 * 3600 + 1800}));
+
+struct LanguageCase {
+  const char* option;  // --lang, "" for none
+  const char* lang;    // the LANG variable, nullptr for unset
+  const char* expected;
+};
+
+class DeviceLanguage : public testing::TestWithParam<LanguageCase> {};
+
+TEST_P(DeviceLanguage, IsTheOptionElseTheSystemsElseEnglish) {
+  ScopedEnv lang("LANG", GetParam().lang);
+  ScopedEnv language("LANGUAGE", nullptr);
+  SystemServices::Options options;
+  options.language = GetParam().option;
+  Services s(std::move(options));
+  EXPECT_EQ(s.system.language(), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sources, DeviceLanguage,
+                         testing::Values(LanguageCase{"ru", "en_US.UTF-8", "ru"}, LanguageCase{"EN", nullptr, "en"},
+                                         LanguageCase{"", "ru_RU.UTF-8", "ru"}, LanguageCase{"", "C", "en"},
+                                         LanguageCase{"", nullptr, "en"}));
+
+TEST(Screenshots, RequestsAreTakenOnceAndKeptInTheHistory) {
+  Services s;
+  s.system.CaptureScreenshot("a.png", 1);
+  s.system.CaptureScreenshot("b.png", 2);
+  auto taken = s.system.TakeScreenshotRequests();
+  ASSERT_EQ(taken.size(), 2u);
+  EXPECT_EQ(taken[1].fileName, "b.png");
+  EXPECT_EQ(taken[1].factor, 2);
+  EXPECT_TRUE(s.system.TakeScreenshotRequests().empty());
+  EXPECT_EQ(s.system.screenshotHistory().size(), 2u);
+}
+
+TEST(DebugLog, KeepsLinesWithTheirLevelAndCountsExactText) {
+  Log log(false);
+  log.Info("Ключ создан");
+  log.Error("broken");
+  log.Info("Ключ создан");
+  EXPECT_EQ(log.Count("Ключ создан"), 2u);
+  EXPECT_TRUE(log.Contains("broken"));
+  EXPECT_FALSE(log.Contains("Ключ"));
+  EXPECT_EQ(log.lines()[1].level, platform::LogLevel::Error);
+}
+
+}  // namespace
