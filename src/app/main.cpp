@@ -2,6 +2,7 @@
 #include <iostream>
 
 #include "app/options.h"
+#include "app/pictures.h"
 #include "app/run.h"
 
 int main(int argc, char** argv) {
@@ -14,7 +15,7 @@ int main(int argc, char** argv) {
   switch (options->command) {
     case app::Options::Command::Help: std::cout << app::UsageText(); return 0;
     case app::Options::Command::Prefs: return app::RunPrefs(*options, std::cout, std::cerr);
-    case app::Options::Command::RenderPictures:
+    case app::Options::Command::RenderPictures: return app::RenderPictures(*options, std::cout, std::cerr);
     case app::Options::Command::Play: return app::RunGame(*options, std::cout, std::cerr);
   }
   return 0;
