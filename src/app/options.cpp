@@ -1,6 +1,7 @@
 #include "app/options.h"
 
 #include <charconv>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 
@@ -70,7 +71,8 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string* error) {
   for (; i < args.size(); ++i) {
     const std::string& a = args[i];
     auto value = [&](const char* what) -> const std::string* {
-      if (i + 1 >= args.size()) return nullptr;
+      // "--data --report" lacks its folder: an option is never taken as a value.
+      if (i + 1 >= args.size() || args[i + 1].rfind("--", 0) == 0) return nullptr;
       (void)what;
       return &args[++i];
     };
@@ -81,7 +83,8 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string* error) {
       }
       return true;
     };
-    if (o.command == Options::Command::Prefs && (a.empty() || a[0] != '-')) {
+    // Negative values ("prefs set K -1") are words, not options.
+    if (o.command == Options::Command::Prefs && a.rfind("--", 0) != 0 && a != "-h") {
       o.prefsArgs.push_back(a);
       continue;
     }
@@ -113,7 +116,7 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string* error) {
       auto v = value("a count");
       long long n = 0;
       if (!need(v, "a number of frames")) return std::nullopt;
-      if (!ParseNumber(*v, n) || n < 0) return fail("--frames takes a whole number, not '" + *v + "'");
+      if (!ParseNumber(*v, n) || n < 0 || n > INT_MAX) return fail("--frames takes a whole number, not '" + *v + "'");
       o.frames = n;
     } else if (a == "--seconds") {
       auto v = value("seconds");

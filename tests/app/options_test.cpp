@@ -1,0 +1,141 @@
+// The command line: what each form means, and a one-line message naming each mistake.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/options.h"
+
+namespace {
+
+using app::Options;
+using testing::HasSubstr;
+
+std::optional<Options> Parse(std::vector<std::string> args, std::string* error) {
+  args.insert(args.begin(), "somersault");
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  return app::ParseOptions(static_cast<int>(argv.size()), argv.data(), error);
+}
+
+TEST(ParseOptions, NoArgumentsPlaysTheMainSceneInAWindow) {
+  std::string error;
+  auto o = Parse({}, &error);
+  ASSERT_TRUE(o) << error;
+  EXPECT_EQ(o->command, Options::Command::Play);
+  EXPECT_FALSE(o->headless);
+  EXPECT_EQ(o->scene, "main");
+  EXPECT_FALSE(o->frames);
+  EXPECT_FALSE(o->seconds);
+}
+
+TEST(ParseOptions, ReadsEveryPlayOption) {
+  std::string error;
+  auto o = Parse({"--headless", "--scene", "other", "--data", "/tmp/d", "--assets", "/tmp/a", "--lang", "ru",
+                  "--frames", "120", "--script", "s.txt", "--report", "--round", "2", "--trace", "t.csv", "--bot",
+                  "5", "--seed", "77"},
+                 &error);
+  ASSERT_TRUE(o) << error;
+  EXPECT_TRUE(o->headless);
+  EXPECT_EQ(o->scene, "other");
+  EXPECT_EQ(o->dataDir, "/tmp/d");
+  EXPECT_EQ(o->assetsDir, "/tmp/a");
+  EXPECT_EQ(o->language, "ru");
+  EXPECT_EQ(o->frames, 120);
+  EXPECT_EQ(o->script, "s.txt");
+  EXPECT_TRUE(o->report);
+  EXPECT_EQ(o->round, 2);
+  EXPECT_EQ(o->trace, "t.csv");
+  EXPECT_EQ(o->botRounds, 5);
+  EXPECT_EQ(o->seed, 77u);
+}
+
+TEST(ParseOptions, SecondsMayBeFractional) {
+  std::string error;
+  auto o = Parse({"--headless", "--seconds", "2.5"}, &error);
+  ASSERT_TRUE(o) << error;
+  EXPECT_EQ(o->seconds, 2.5);
+}
+
+struct PrefsForm {
+  std::vector<std::string> args;
+  std::vector<std::string> prefsArgs;
+};
+
+class ParsePrefs : public testing::TestWithParam<PrefsForm> {};
+
+TEST_P(ParsePrefs, TakesEachFormOfTheStoreTool) {
+  std::string error;
+  auto o = Parse(GetParam().args, &error);
+  ASSERT_TRUE(o) << error;
+  EXPECT_EQ(o->command, Options::Command::Prefs);
+  EXPECT_EQ(o->prefsArgs, GetParam().prefsArgs);
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, ParsePrefs,
+                         testing::Values(PrefsForm{{"prefs", "list"}, {"list"}},
+                                         PrefsForm{{"prefs", "get", "BestFlipCount"}, {"get", "BestFlipCount"}},
+                                         PrefsForm{{"prefs", "set", "RestartFlag", "-1"}, {"set", "RestartFlag", "-1"}},
+                                         PrefsForm{{"prefs", "delete", "K", "--data", "/tmp/d"}, {"delete", "K"}},
+                                         PrefsForm{{"prefs", "--data", "/tmp/d", "list"}, {"list"}}));
+
+struct BadCommandLine {
+  const char* name;
+  std::vector<std::string> args;
+  std::vector<const char*> named;  // parts of the message
+};
+
+class ParseOptionsRejects : public testing::TestWithParam<BadCommandLine> {};
+
+TEST_P(ParseOptionsRejects, WithOneLineNamingTheMistake) {
+  std::string error;
+  EXPECT_FALSE(Parse(GetParam().args, &error));
+  for (const char* part : GetParam().named) EXPECT_THAT(error, HasSubstr(part));
+  EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Mistakes, ParseOptionsRejects,
+    testing::Values(
+        BadCommandLine{"unknown_option", {"--fast"}, {"unknown option '--fast'"}},
+        BadCommandLine{"stray_word", {"--headless", "main"}, {"'main'"}},
+        BadCommandLine{"frames_missing", {"--headless", "--frames"}, {"--frames", "needs"}},
+        BadCommandLine{"scene_missing", {"--scene"}, {"--scene", "needs"}},
+        BadCommandLine{"data_missing", {"--data"}, {"--data", "needs a folder"}},
+        BadCommandLine{"data_followed_by_option", {"--data", "--report"}, {"--data", "needs a folder"}},
+        BadCommandLine{"script_followed_by_option", {"--script", "--headless"}, {"--script", "needs a file"}},
+        BadCommandLine{"frames_not_a_number", {"--frames", "many"}, {"--frames", "'many'"}},
+        BadCommandLine{"frames_with_junk", {"--frames", "5x"}, {"--frames", "'5x'"}},
+        BadCommandLine{"frames_negative", {"--frames", "-5"}, {"--frames", "'-5'"}},
+        BadCommandLine{"frames_too_many", {"--frames", "3000000000"}, {"--frames", "'3000000000'"}},
+        BadCommandLine{"frames_fractional", {"--frames", "2.5"}, {"--frames", "'2.5'"}},
+        BadCommandLine{"seconds_not_a_number", {"--seconds", "soon"}, {"--seconds", "'soon'"}},
+        BadCommandLine{"seconds_negative", {"--seconds", "-1"}, {"--seconds", "'-1'"}},
+        BadCommandLine{"seconds_not_finite", {"--seconds", "nan"}, {"--seconds", "'nan'"}},
+        BadCommandLine{"seconds_infinite", {"--seconds", "inf"}, {"--seconds", "'inf'"}},
+        BadCommandLine{"both_lengths", {"--frames", "5", "--seconds", "1"}, {"--frames", "--seconds", "not both"}},
+        BadCommandLine{"round_negative", {"--round", "-1"}, {"--round", "'-1'"}},
+        BadCommandLine{"bot_zero", {"--bot", "0"}, {"--bot", "'0'"}},
+        BadCommandLine{"seed_negative", {"--seed", "-3"}, {"--seed", "'-3'"}},
+        BadCommandLine{"lang_unknown", {"--lang", "xx"}, {"--lang", "'xx'", "ru or en"}},
+        BadCommandLine{"lang_missing", {"--lang"}, {"--lang", "needs"}},
+        BadCommandLine{"prefs_alone", {"prefs"}, {"prefs takes"}},
+        BadCommandLine{"prefs_unknown_verb", {"prefs", "show"}, {"prefs takes"}},
+        BadCommandLine{"prefs_get_without_key", {"prefs", "get"}, {"prefs takes"}},
+        BadCommandLine{"prefs_set_without_value", {"prefs", "set", "K"}, {"prefs takes"}},
+        BadCommandLine{"prefs_set_not_a_number", {"prefs", "set", "K", "x"}, {"prefs set", "'x'"}},
+        BadCommandLine{"prefs_set_too_big", {"prefs", "set", "K", "99999999999"}, {"prefs set", "'99999999999'"}},
+        BadCommandLine{"prefs_extra_word", {"prefs", "list", "all"}, {"prefs takes"}},
+        BadCommandLine{"render_pictures_without_folder", {"render-pictures"}, {"render-pictures", "folder"}}),
+    [](const testing::TestParamInfo<BadCommandLine>& p) { return p.param.name; });
+
+TEST(ParseOptions, HelpWinsOverEverythingAfterIt) {
+  std::string error;
+  auto o = Parse({"--headless", "--help", "--bogus"}, &error);
+  ASSERT_TRUE(o) << error;
+  EXPECT_EQ(o->command, Options::Command::Help);
+  EXPECT_THAT(app::UsageText(), HasSubstr("--frames N"));
+}
+
+}  // namespace
