@@ -27,6 +27,7 @@
 #include "platform/input/input.h"
 #include "platform/input/script.h"
 #include "platform/object/object.h"
+#include "platform/prefs/pref_store.h"
 #include "platform/time/time.h"
 
 namespace platform {
@@ -34,7 +35,6 @@ namespace platform {
 class World;
 class Scenes;
 class ComponentRegistry;
-class PrefStore;
 class Log;
 class SystemServices;
 class PhysicsWorld;
