@@ -16,6 +16,13 @@ namespace {
 
 // Feet may sink a little into what they stand on and still count as standing on it, metres.
 constexpr float kStandTolerance = 0.1f;
+// Wider than this (half-width, metres) a blob no longer reads as a shadow but as a smudge:
+// houses, hedges and platforms get none.
+constexpr float kMaxCasterHalfWidth = 1.0f;
+// Tops this close below the highest one carry the shadow with it, metres.
+constexpr float kSameTop = 0.15f;
+// A shadow squeezed smaller than this by the edge of what it lies on is left out, metres.
+constexpr float kMinShadowRadius = 0.05f;
 // Fog from this share of the far clip to that one: the ground melts into the sky's foot.
 constexpr float kFogStart = 0.3f, kFogEnd = 0.9f;
 
@@ -104,6 +111,7 @@ void GatherScene(const World& world, float aspect, SceneFrame& out) {
     m.color = r->color;
     m.castShadow = r->castShadow;
     m.shadowGroup = ShadowGroupOf(r->gameObject());
+    m.animated = m.shadowGroup != &r->gameObject() || r->gameObject().GetComponent<Animator>() != nullptr;
     MeshBounds(m.kind, m.model, m.capsuleRadius, m.capsuleHeight, m.boundsMin, m.boundsMax);
     out.meshes.push_back(m);
   }
@@ -116,6 +124,7 @@ std::vector<BlobShadow> PlaceBlobShadows(const std::vector<SceneMesh>& meshes) {
     Vec3 max{-std::numeric_limits<float>::max(), -std::numeric_limits<float>::max(),
              -std::numeric_limits<float>::max()};
     int order = 0;
+    bool animated = false;
   };
   std::map<const GameObject*, Group> groups;
   for (const SceneMesh& m : meshes) {
@@ -123,6 +132,7 @@ std::vector<BlobShadow> PlaceBlobShadows(const std::vector<SceneMesh>& meshes) {
     auto [it, added] = groups.try_emplace(m.shadowGroup);
     if (added) it->second.order = static_cast<int>(groups.size());
     Group& g = it->second;
+    g.animated = g.animated || m.animated;
     g.min = {std::min(g.min.x, m.boundsMin.x), std::min(g.min.y, m.boundsMin.y), std::min(g.min.z, m.boundsMin.z)};
     g.max = {std::max(g.max.x, m.boundsMax.x), std::max(g.max.y, m.boundsMax.y), std::max(g.max.z, m.boundsMax.z)};
   }
@@ -130,23 +140,36 @@ std::vector<BlobShadow> PlaceBlobShadows(const std::vector<SceneMesh>& meshes) {
   for (const auto& [key, g] : groups) {
     const float cx = (g.min.x + g.max.x) * 0.5f, cz = (g.min.z + g.max.z) * 0.5f;
     const float bottom = g.min.y;
+    const float halfWidth = std::max(std::max(g.max.x - g.min.x, g.max.z - g.min.z) * 0.5f, 0.08f);
+    if (halfWidth > kMaxCasterHalfWidth && !g.animated) continue;
+    // The highest top under the centre that the group's lowest point has not sunk below.
+    auto under = [&](const SceneMesh& m) {
+      return m.shadowGroup != key && m.color.a > 0 && cx >= m.boundsMin.x && cx <= m.boundsMax.x &&
+             cz >= m.boundsMin.z && cz <= m.boundsMax.z && m.boundsMax.y <= bottom + kStandTolerance;
+    };
     bool found = false;
     float ground = 0;
     for (const SceneMesh& m : meshes) {
-      if (m.shadowGroup == key || m.color.a <= 0) continue;
-      if (cx < m.boundsMin.x || cx > m.boundsMax.x || cz < m.boundsMin.z || cz > m.boundsMax.z) continue;
-      if (m.boundsMax.y > bottom + kStandTolerance) continue;
+      if (!under(m)) continue;
       if (!found || m.boundsMax.y > ground) ground = m.boundsMax.y;
       found = true;
     }
     if (!found) continue;
     const float height = std::max(bottom - ground, 0.0f);
-    const float halfWidth = Clamp(std::max(g.max.x - g.min.x, g.max.z - g.min.z) * 0.5f, 0.08f, 3.0f);
     BlobShadow s;
     s.groundPoint = {cx, ground, cz};
     // Higher up, the shadow spreads and pales, which also tells how high the caster is.
     s.radius = halfWidth * (1.15f + 0.12f * height);
     s.strength = 0.55f / (1.0f + 0.35f * height);
+    // A disc past the edge of what it lies on would hang in the air: keep it on the widest
+    // top at about that height (a mat on a platform counts as the platform).
+    float toEdge = 0;
+    for (const SceneMesh& m : meshes) {
+      if (!under(m) || m.boundsMax.y < ground - kSameTop) continue;
+      toEdge = std::max(toEdge, std::min({cx - m.boundsMin.x, m.boundsMax.x - cx, cz - m.boundsMin.z, m.boundsMax.z - cz}));
+    }
+    s.radius = std::min(s.radius, toEdge);
+    if (s.radius < kMinShadowRadius) continue;
     placed.emplace_back(g.order, s);
   }
   // In the order the groups were met, so frames with the same scene draw the same way.

@@ -24,6 +24,7 @@ struct SceneMesh {
   bool castShadow = false;
   // Meshes of one group share one shadow (a character is one Animator's hierarchy).
   const GameObject* shadowGroup = nullptr;
+  bool animated = false;  // the group is a character: it casts a shadow whatever its size
   Vec3 boundsMin, boundsMax;  // world-space box around the mesh
 };
 
@@ -53,7 +54,8 @@ void GatherScene(const World& world, float aspect, SceneFrame& out);
 
 // One shadow per group of casting meshes, straight below the group, on the highest top of
 // the other meshes under its centre that does not rise above the group's lowest point.
-// A group with nothing below it casts none; shadows fade and widen with height.
+// A group with nothing below it casts none, nor does a still one wider than a person with
+// arms out (a house, a platform); shadows fade and widen with height.
 std::vector<BlobShadow> PlaceBlobShadows(const std::vector<SceneMesh>& meshes);
 
 // World-space box around a unit mesh of `kind` through `model`.

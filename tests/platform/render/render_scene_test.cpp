@@ -88,7 +88,8 @@ INSTANTIATE_TEST_SUITE_P(
         ShadowCase{"OnAPlatform", {-0.3f, 0.5f, -0.2f}, {0.3f, 2.3f, 0.2f}, true, {}, true, true, 0.5f},
         ShadowCase{"BesideAPlatform", {-0.3f, 0, -0.2f}, {0.3f, 1.8f, 0.2f}, true, {5, 0, 0}, true, true, 0},
         ShadowCase{"BelowAPlatformTop", {-0.3f, 0.1f, -0.2f}, {0.3f, 1.8f, 0.2f}, true, {}, true, true, 0},
-        ShadowCase{"OverNothing", {-0.3f, 0, -0.2f}, {0.3f, 1.8f, 0.2f}, false, {}, false, false, 0}),
+        ShadowCase{"OverNothing", {-0.3f, 0, -0.2f}, {0.3f, 1.8f, 0.2f}, false, {}, false, false, 0},
+        ShadowCase{"AsWideAsAHouse", {-3, 0, -2}, {3, 4, 2}, false, {}, true, false, 0}),
     [](const auto& test) { return std::string(test.param.name); });
 
 TEST(BlobShadows, HigherCastersCastWiderPalerShadows) {
@@ -113,6 +114,36 @@ TEST(BlobShadows, MeshesOfOneGroupShareOneShadowUnderThemAll) {
   ASSERT_EQ(shadows.size(), 1u);
   EXPECT_NEAR(shadows[0].groundPoint.x, 0, 1e-6f);
   EXPECT_GE(shadows[0].radius, 0.5f);
+}
+
+TEST(BlobShadows, ShadowNearTheEdgeOfAPlatformStaysOnItsTop) {
+  std::vector<SceneMesh> meshes{MeshWithBounds({0.6f, 0.5f, -0.2f}, {1.0f, 2.3f, 0.2f}, true, Group(1)),
+                                MeshWithBounds({-1, 0, -1}, {1, 0.5f, 1}, false, Group(3)),
+                                MeshWithBounds({-50, 0, -50}, {50, 0, 50}, false, Group(2))};
+  auto shadows = PlaceBlobShadows(meshes);
+  ASSERT_EQ(shadows.size(), 1u);
+  EXPECT_FLOAT_EQ(shadows[0].groundPoint.y, 0.5f);
+  EXPECT_LE(shadows[0].groundPoint.x + shadows[0].radius, 1.0f + 1e-5f);
+}
+
+TEST(BlobShadows, MatOnAPlatformCarriesTheShadowAsFarAsThePlatformReaches) {
+  std::vector<SceneMesh> meshes{MeshWithBounds({-0.3f, 0.52f, -0.2f}, {0.3f, 2.3f, 0.2f}, true, Group(1)),
+                                MeshWithBounds({-0.1f, 0.5f, -0.1f}, {0.1f, 0.52f, 0.1f}, false, Group(4)),
+                                MeshWithBounds({-1, 0, -1}, {1, 0.5f, 1}, false, Group(3))};
+  auto shadows = PlaceBlobShadows(meshes);
+  ASSERT_EQ(shadows.size(), 1u);
+  EXPECT_FLOAT_EQ(shadows[0].groundPoint.y, 0.52f) << "on the mat";
+  EXPECT_GT(shadows[0].radius, 0.3f) << "not cut down to the small mat";
+}
+
+TEST(BlobShadows, CharacterLyingFlatStillCastsOne) {
+  SceneMesh lying = MeshWithBounds({-1.2f, 0, -0.3f}, {1.2f, 0.4f, 0.3f}, true, Group(1));
+  SceneMesh bench = lying;
+  bench.shadowGroup = Group(3);
+  lying.animated = true;
+  SceneMesh ground = MeshWithBounds({-50, 0, -50}, {50, 0, 50}, false, Group(2));
+  EXPECT_EQ(PlaceBlobShadows({lying, ground}).size(), 1u);
+  EXPECT_TRUE(PlaceBlobShadows({bench, ground}).empty()) << "a still thing that wide casts none";
 }
 
 TEST(BlobShadows, InvisibleMeshesNeitherCastNorCatch) {

@@ -1,0 +1,153 @@
+// Whole frames of the game at 540x960 through the window renderer, on whatever GL the
+// machine has (Mesa llvmpipe without a GPU; SDL's offscreen driver unless told otherwise):
+// the menu, the chooser, and a round with the character in the air. Each frame is the
+// game's frame (input, logic, physics, animation, drawing) plus reading one pixel back,
+// which waits for the drawing to finish. "median_ms" is the median single frame;
+// "peak_rss_MB" the process's peak resident memory so far.
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include "app/window_runner.h"
+#include "core/register_game.h"
+#include "platform/engine/engine.h"
+#include "platform/object/world.h"
+#include "platform/prefs/pref_store.h"
+#include "platform/render/image.h"
+#include "platform/ui/widgets.h"
+
+namespace {
+
+constexpr int kWidth = 540, kHeight = 960;
+constexpr double kFrame = 1.0 / 60;
+
+app::GameWindow* SharedWindow() {
+  static std::unique_ptr<app::GameWindow> window = [] {
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    platform::WindowOptions options;
+    options.width = kWidth;
+    options.height = kHeight;
+    options.vsync = false;
+    options.hidden = true;
+    std::string why;
+    auto w = app::GameWindow::Open(options, &why);
+    if (!w) fprintf(stderr, "frame_bench: no window: %s\n", why.c_str());
+    return w;
+  }();
+  return window.get();
+}
+
+std::unique_ptr<platform::Engine> MakeEngine(bool startInARound) {
+  platform::EngineOptions o;
+  o.assetsDir = SOMERSAULT_SOURCE_ASSETS;
+  o.language = "en";
+  o.echoLog = false;
+  o.screenSize = {kWidth, kHeight};
+  o.registerGame = game::RegisterGameComponents;
+  auto store = std::make_unique<platform::MemoryPrefStore>();
+  if (startInARound) {
+    // As the game's retry does: the scene starts in a round at place 0.
+    store->SetInt("RestartFlag", 1);
+    store->SetInt("CurrentTrikPalaceNum", 0);
+  }
+  o.prefs = std::move(store);
+  auto engine = std::make_unique<platform::Engine>(std::move(o));
+  std::string error;
+  if (!engine->LoadScene("main", &error)) {
+    fprintf(stderr, "frame_bench: %s\n", error.c_str());
+    return nullptr;
+  }
+  return engine;
+}
+
+bool Shown(platform::Engine& engine, const char* path) {
+  auto* o = engine.world().FindByPath(path);
+  return o && o->activeInHierarchy();
+}
+
+// Headless frames (nothing drawn) until `done`, at most `seconds` of game time.
+template <class Done>
+bool RunUntil(platform::Engine& engine, double seconds, Done done) {
+  for (int i = 0; i < static_cast<int>(seconds / kFrame) && !done(); ++i) engine.RunFrame(kFrame);
+  return done();
+}
+
+void TimeFrames(benchmark::State& state, app::GameWindow& window, platform::Engine& engine) {
+  engine.SetRenderer(&window.renderer());
+  std::vector<double> frames;
+  platform::Image pixel;
+  for (auto _ : state) {
+    auto start = std::chrono::steady_clock::now();
+    engine.RunFrame(kFrame);
+    window.backend().ReadPixels(1, 1, pixel);
+    window.window().Swap();
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    state.SetIterationTime(seconds);
+    frames.push_back(seconds);
+  }
+  engine.SetRenderer(nullptr);
+  std::sort(frames.begin(), frames.end());
+  if (!frames.empty()) state.counters["median_ms"] = frames[frames.size() / 2] * 1000;
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  state.counters["peak_rss_MB"] = static_cast<double>(usage.ru_maxrss) / 1024;
+  state.counters["ui_items"] = window.renderer().lastFrameStats().uiItems;
+  state.counters["meshes"] = window.renderer().lastFrameStats().meshes;
+}
+
+void BM_MenuFrame(benchmark::State& state) {
+  auto* window = SharedWindow();
+  auto engine = window ? MakeEngine(false) : nullptr;
+  if (!engine || !RunUntil(*engine, 10, [&] { return Shown(*engine, "Canvas/Menu"); })) {
+    state.SkipWithError("no menu");
+    return;
+  }
+  TimeFrames(state, *window, *engine);
+}
+BENCHMARK(BM_MenuFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(120)->Repetitions(3);
+
+void BM_ChooserFrame(benchmark::State& state) {
+  auto* window = SharedWindow();
+  auto engine = window ? MakeEngine(false) : nullptr;
+  if (!engine || !RunUntil(*engine, 10, [&] { return Shown(*engine, "Canvas/Menu"); })) {
+    state.SkipWithError("no menu");
+    return;
+  }
+  auto* characters = engine->world().FindByPath("Canvas/Menu/Characters");
+  auto* button = characters ? characters->GetComponent<platform::Button>() : nullptr;
+  if (button) button->Click();
+  if (!RunUntil(*engine, 3, [&] { return Shown(*engine, "Canvas/Chooser"); })) {
+    state.SkipWithError("no chooser");
+    return;
+  }
+  engine->RunFrames(30);  // the list settles on its cell
+  TimeFrames(state, *window, *engine);
+}
+BENCHMARK(BM_ChooserFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(120)->Repetitions(3);
+
+// A fresh round each repetition: crouch, let go, and time the frames while the character flies.
+void BM_RoundInTheAirFrame(benchmark::State& state) {
+  auto* window = SharedWindow();
+  auto engine = window ? MakeEngine(true) : nullptr;
+  if (!engine || !RunUntil(*engine, 10, [&] { return Shown(*engine, "Canvas/Play"); })) {
+    state.SkipWithError("no round");
+    return;
+  }
+  const platform::Vec2 centre{kWidth / 2.0f, kHeight / 2.0f};
+  engine->RunFrames(30);
+  engine->QueueInput({platform::InputEvent::Kind::PointerDown, centre, 0, ""});
+  engine->RunFrames(24);
+  engine->QueueInput({platform::InputEvent::Kind::PointerUp, centre, 0, ""});
+  engine->RunFrames(12);
+  // Held again: the character spins while the frames are timed.
+  engine->QueueInput({platform::InputEvent::Kind::PointerDown, centre, 0, ""});
+  TimeFrames(state, *window, *engine);
+}
+BENCHMARK(BM_RoundInTheAirFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30)->Repetitions(5);
+
+}  // namespace
