@@ -29,6 +29,8 @@ namespace {
 // its right and above.
 constexpr float kFieldOfView = 28;     // degrees
 constexpr float kViewYaw = 205;        // degrees; 180 looks the figure in the face
+// Tricks are about their shape, which reads best from nearer the side.
+constexpr float kTrickViewYaw = 240;   // degrees
 constexpr float kViewPitch = 8;        // degrees down
 constexpr float kMargin = 1.08f;       // room around the figure's bounding sphere
 // A trick is shown mid-turn, leaning back as it goes over.
@@ -79,7 +81,7 @@ std::string TrickState(const platform::AnimationGraph& graph, int trick) {
 }
 
 // Places the camera so the figure's bounding sphere fills the square picture.
-void FrameFigure(platform::Engine& engine, platform::GameObject& camera) {
+void FrameFigure(platform::Engine& engine, platform::GameObject& camera, float yaw) {
   platform::SceneFrame frame;
   platform::GatherScene(engine.world(), 1, frame);
   Vec3 lo{1e9f, 1e9f, 1e9f}, hi{-1e9f, -1e9f, -1e9f};
@@ -94,7 +96,7 @@ void FrameFigure(platform::Engine& engine, platform::GameObject& camera) {
   const Vec3 half = (hi - lo) * 0.5f;
   const float radius = std::max({half.x, half.y, half.z, 0.1f}) * 1.15f;
   const float distance = radius / std::sin(kFieldOfView * 0.5f * platform::kDegToRad) * kMargin;
-  const platform::Quat look = platform::Quat::Euler(kViewPitch, kViewYaw, 0);
+  const platform::Quat look = platform::Quat::Euler(kViewPitch, yaw, 0);
   camera.transform().SetPositionAndRotation(centre - look * Vec3::Forward() * distance, look);
 }
 
@@ -125,21 +127,21 @@ platform::Image DownsampleSeeThrough(const platform::Image& doubled) {
 }
 
 int RenderPictures(const Options& options, std::ostream& out, std::ostream& err) {
+  std::string error;
+  std::vector<std::string> characters;
+  if (!CharacterTemplates(options, characters, &error)) {
+    err << "render-pictures: " << error << "\n";
+    return 1;
+  }
   // A tool, not a game: never a window on the screen.
   setenv("SDL_VIDEODRIVER", "offscreen", 1);
   platform::WindowOptions wo;
   wo.width = wo.height = 64;
   wo.hidden = true;
   wo.vsync = false;
-  std::string error;
   auto window = GameWindow::Open(wo, &error);
   if (!window) {
     err << "render-pictures needs OpenGL: " << error << "\n";
-    return 1;
-  }
-  std::vector<std::string> characters;
-  if (!CharacterTemplates(options, characters, &error)) {
-    err << "render-pictures: " << error << "\n";
     return 1;
   }
   std::error_code ec;
@@ -160,7 +162,7 @@ int RenderPictures(const Options& options, std::ostream& out, std::ostream& err)
   const platform::FrameLook look{.sky = false, .ui = false, .clear = {0, 0, 0, 0}};
 
   // Instantiates a template, poses it (`pose` may change its Animator), and saves the picture.
-  auto picture = [&](const std::string& templatePath, const std::string& fileName,
+  auto picture = [&](const std::string& templatePath, const std::string& fileName, float yaw,
                      const std::function<bool(platform::GameObject&, platform::Animator*)>& pose) {
     std::string why;
     auto tmpl = engine->scenes().GetTemplate(templatePath, &why);
@@ -175,7 +177,7 @@ int RenderPictures(const Options& options, std::ostream& out, std::ostream& err)
     if (ok) {
       // The animation stage alone: no physics, no game logic, just the pose.
       engine->animation().Update(0);
-      FrameFigure(*engine, camera);
+      FrameFigure(*engine, camera, yaw);
       platform::Image doubled;
       ok = window->renderer().RenderToImage(*engine, side, side, doubled, look);
       std::filesystem::path file = options.picturesDir / fileName;
@@ -192,14 +194,14 @@ int RenderPictures(const Options& options, std::ostream& out, std::ostream& err)
 
   int failures = 0;
   for (size_t i = 0; i < characters.size(); ++i) {
-    failures += !picture(characters[i], "character-" + std::to_string(i) + ".png",
+    failures += !picture(characters[i], "character-" + std::to_string(i) + ".png", kViewYaw,
                          [](platform::GameObject&, platform::Animator*) { return true; });
   }
   // Tricks on the first character, numbered as the animation graph numbers them.
   for (int trick = 0;; ++trick) {
     std::string state;
     bool found = true;
-    bool ok = picture(characters[0], "trick-" + std::to_string(trick) + ".png",
+    bool ok = picture(characters[0], "trick-" + std::to_string(trick) + ".png", kTrickViewYaw,
                       [&](platform::GameObject& figure, platform::Animator* animator) {
                         std::string why;
                         auto graph = animator ? engine->animation().LoadGraph(animator->graphPath().path, &why) : nullptr;
