@@ -153,6 +153,8 @@ class Component {
 
   bool started() const { return started_; }
   bool isDestroyed() const { return destroyed_; }
+  // Destroy was called (it happens at the end of the frame), or it is gone already.
+  bool destroyRequested() const { return destroyRequested_ || destroyed_; }
 
  private:
   friend class GameObject;
@@ -252,6 +254,8 @@ class GameObject {
   const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
 
   bool isDestroyed() const { return destroyed_; }
+  // Destroy was called on it (it goes with its children at the end of the frame), or it is gone.
+  bool destroyRequested() const { return destroyRequested_ || destroyed_; }
 
  private:
   friend class World;

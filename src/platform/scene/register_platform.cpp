@@ -1,6 +1,7 @@
 #include "platform/scene/registry.h"
 
 #include "platform/animation/animation.h"
+#include "platform/physics/physics.h"
 #include "platform/render/components.h"
 #include "platform/ui/widgets.h"
 
@@ -10,6 +11,7 @@ void RegisterPlatformComponents(ComponentRegistry& registry) {
   // One line per service.
   RegisterRenderComponents(registry);
   RegisterAnimationComponents(registry);
+  RegisterPhysicsComponents(registry);
   RegisterUiComponents(registry);
 }
 
