@@ -37,6 +37,19 @@ constexpr float kMargin = 1.08f;       // room around the figure's bounding sphe
 constexpr float kTrickLean = -35;      // degrees about the figure's own X
 // Drawn at twice the size and halved: smooth edges.
 constexpr int kSupersample = 2;
+// The chooser's cells are the pictures themselves: a character stands on a light card with
+// a soft shadow at its feet, a trick flies on a dark one.
+constexpr platform::Color kCharacterCardTop{0.975f, 0.96f, 0.935f, 1};
+constexpr platform::Color kCharacterCardBottom{0.93f, 0.905f, 0.87f, 1};
+constexpr platform::Color kTrickCardTop{0.165f, 0.225f, 0.295f, 1};
+constexpr platform::Color kTrickCardBottom{0.105f, 0.15f, 0.205f, 1};
+constexpr float kFeetShadowDarkness = 0.28f;  // 0..1 at the centre of the shadow
+
+// Where the figure stands, in the picture: 0..1 across from the left and down from the top.
+struct Feet {
+  platform::Vec2 centre;
+  float halfWidth = 0;  // share of the picture's width
+};
 
 std::unique_ptr<platform::Engine> MakePictureEngine(const Options& options) {
   platform::EngineOptions eo;
@@ -81,7 +94,7 @@ std::string TrickState(const platform::AnimationGraph& graph, int trick) {
 }
 
 // Places the camera so the figure's bounding sphere fills the square picture.
-void FrameFigure(platform::Engine& engine, platform::GameObject& camera, float yaw) {
+Feet FrameFigure(platform::Engine& engine, platform::GameObject& camera, float yaw) {
   platform::SceneFrame frame;
   platform::GatherScene(engine.world(), 1, frame);
   Vec3 lo{1e9f, 1e9f, 1e9f}, hi{-1e9f, -1e9f, -1e9f};
@@ -97,7 +110,46 @@ void FrameFigure(platform::Engine& engine, platform::GameObject& camera, float y
   const float radius = std::max({half.x, half.y, half.z, 0.1f}) * 1.15f;
   const float distance = radius / std::sin(kFieldOfView * 0.5f * platform::kDegToRad) * kMargin;
   const platform::Quat look = platform::Quat::Euler(kViewPitch, yaw, 0);
-  camera.transform().SetPositionAndRotation(centre - look * Vec3::Forward() * distance, look);
+  const Vec3 eye = centre - look * Vec3::Forward() * distance;
+  camera.transform().SetPositionAndRotation(eye, look);
+
+  // The foot of the figure through the same lens.
+  const platform::Mat4 view = platform::Mat4::TRS(eye, look, Vec3::One()).InverseAffine();
+  const Vec3 ground = view.TransformPoint({centre.x, lo.y, centre.z});
+  const float focal = 1.0f / std::tan(kFieldOfView * 0.5f * platform::kDegToRad);
+  Feet feet;
+  feet.centre = {0.5f + 0.5f * focal * ground.x / ground.z, 0.5f - 0.5f * focal * ground.y / ground.z};
+  feet.halfWidth = 0.5f * focal * std::max(half.x, half.z) * 1.4f / ground.z;
+  return feet;
+}
+
+platform::Color Mix(platform::Color a, platform::Color b, float t) {
+  return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, 1};
+}
+
+// Lays a see-through picture over a card: a vertical gradient, and a soft oval shadow at
+// the feet when given.
+void PlaceOnCard(platform::Image& picture, platform::Color top, platform::Color bottom, const Feet* feet) {
+  const float w = static_cast<float>(picture.width), h = static_cast<float>(picture.height);
+  for (int y = 0; y < picture.height; ++y) {
+    const platform::Color row = Mix(top, bottom, static_cast<float>(y) / std::max(h - 1, 1.0f));
+    for (int x = 0; x < picture.width; ++x) {
+      float shade = 1;
+      if (feet) {
+        // An oval a third as tall as it is wide, fading smoothly to nothing at its rim.
+        const float dx = (static_cast<float>(x) / w - feet->centre.x) / std::max(feet->halfWidth, 0.01f);
+        const float dy = (static_cast<float>(y) / h - feet->centre.y) / std::max(feet->halfWidth * 0.3f, 0.005f);
+        const float r2 = dx * dx + dy * dy;
+        if (r2 < 1) shade = 1 - kFeetShadowDarkness * (1 - r2) * (1 - r2);
+      }
+      uint8_t* p = picture.Pixel(x, y);
+      const float a = p[3] / 255.0f;
+      const float card[3] = {row.r * shade, row.g * shade, row.b * shade};
+      for (int c = 0; c < 3; ++c)
+        p[c] = static_cast<uint8_t>(std::clamp(p[c] * a + card[c] * 255 * (1 - a) + 0.5f, 0.0f, 255.0f));
+      p[3] = 255;
+    }
+  }
 }
 
 }  // namespace
@@ -162,7 +214,7 @@ int RenderPictures(const Options& options, std::ostream& out, std::ostream& err)
   const platform::FrameLook look{.sky = false, .ui = false, .clear = {0, 0, 0, 0}};
 
   // Instantiates a template, poses it (`pose` may change its Animator), and saves the picture.
-  auto picture = [&](const std::string& templatePath, const std::string& fileName, float yaw,
+  auto picture = [&](const std::string& templatePath, const std::string& fileName, float yaw, bool standing,
                      const std::function<bool(platform::GameObject&, platform::Animator*)>& pose) {
     std::string why;
     auto tmpl = engine->scenes().GetTemplate(templatePath, &why);
@@ -177,11 +229,17 @@ int RenderPictures(const Options& options, std::ostream& out, std::ostream& err)
     if (ok) {
       // The animation stage alone: no physics, no game logic, just the pose.
       engine->animation().Update(0);
-      FrameFigure(*engine, camera, yaw);
+      const Feet feet = FrameFigure(*engine, camera, yaw);
       platform::Image doubled;
       ok = window->renderer().RenderToImage(*engine, side, side, doubled, look);
+      platform::Image result = DownsampleSeeThrough(doubled);
+      if (standing) {
+        PlaceOnCard(result, kCharacterCardTop, kCharacterCardBottom, &feet);
+      } else {
+        PlaceOnCard(result, kTrickCardTop, kTrickCardBottom, nullptr);
+      }
       std::filesystem::path file = options.picturesDir / fileName;
-      if (ok && !platform::SavePng(file, DownsampleSeeThrough(doubled), &why)) {
+      if (ok && !platform::SavePng(file, result, &why)) {
         err << "render-pictures: " << why << "\n";
         ok = false;
       } else if (ok) {
@@ -194,14 +252,14 @@ int RenderPictures(const Options& options, std::ostream& out, std::ostream& err)
 
   int failures = 0;
   for (size_t i = 0; i < characters.size(); ++i) {
-    failures += !picture(characters[i], "character-" + std::to_string(i) + ".png", kViewYaw,
+    failures += !picture(characters[i], "character-" + std::to_string(i) + ".png", kViewYaw, true,
                          [](platform::GameObject&, platform::Animator*) { return true; });
   }
   // Tricks on the first character, numbered as the animation graph numbers them.
   for (int trick = 0;; ++trick) {
     std::string state;
     bool found = true;
-    bool ok = picture(characters[0], "trick-" + std::to_string(trick) + ".png", kTrickViewYaw,
+    bool ok = picture(characters[0], "trick-" + std::to_string(trick) + ".png", kTrickViewYaw, false,
                       [&](platform::GameObject& figure, platform::Animator* animator) {
                         std::string why;
                         auto graph = animator ? engine->animation().LoadGraph(animator->graphPath().path, &why) : nullptr;

@@ -1,7 +1,8 @@
 // somersault render-pictures DIR: the chooser's pictures, drawn by the game's own renderer
 // offscreen. One picture per character template of the scene's GameManager
 // (character-N.png) and one per trick, the default character in the trick's air pose
-// (trick-N.png); see-through around the figure.
+// (trick-N.png). The pictures are the chooser's cells: a character stands on a light card
+// with a soft shadow at its feet, a trick flies on a dark one.
 #pragma once
 
 #include <filesystem>

@@ -48,14 +48,21 @@ TEST(DownsampleSeeThrough, EmptyStaysEmpty) {
   EXPECT_EQ(half.rgba, (std::vector<uint8_t>{0, 0, 0, 0}));
 }
 
-// How many pixels of a picture are drawn (mostly opaque).
-int DrawnPixels(const Image& image) {
+// How many pixels of a picture differ clearly from its card, whose colour changes only
+// from row to row (the left edge shows it).
+int FigurePixels(const Image& image) {
   int n = 0;
-  for (size_t i = 3; i < image.rgba.size(); i += 4) n += image.rgba[i] > 200;
+  for (int y = 0; y < image.height; ++y) {
+    const uint8_t* card = image.Pixel(0, y);
+    for (int x = 0; x < image.width; ++x) {
+      const uint8_t* p = image.Pixel(x, y);
+      n += std::abs(p[0] - card[0]) + std::abs(p[1] - card[1]) + std::abs(p[2] - card[2]) > 60;
+    }
+  }
   return n;
 }
 
-TEST(RenderPictures, EveryCharacterAndTrickGetsAFramedSeeThroughPicture) {
+TEST(RenderPictures, EveryCharacterAndTrickGetsAFramedPictureOnItsCard) {
   testing_support::TempDir dir;
   Options options;
   options.command = Options::Command::RenderPictures;
@@ -77,11 +84,13 @@ TEST(RenderPictures, EveryCharacterAndTrickGetsAFramedSeeThroughPicture) {
       ++count;
       EXPECT_EQ(picture.width, kPictureSize);
       EXPECT_EQ(picture.height, kPictureSize);
-      // See-through around the figure, which takes a fair part of the square.
+      // An opaque card, the same at both top corners, and the figure on a fair part of it.
       for (auto [x, y] : {std::pair{0, 0}, {kPictureSize - 1, 0}, {0, kPictureSize - 1}, {kPictureSize - 1, kPictureSize - 1}})
-        EXPECT_EQ(picture.Pixel(x, y)[3], 0) << file << " corner " << x << ", " << y;
-      const int drawn = DrawnPixels(picture);
-      EXPECT_GT(drawn, kPictureSize * kPictureSize / 20) << file;
+        EXPECT_EQ(picture.Pixel(x, y)[3], 255) << file << " corner " << x << ", " << y;
+      EXPECT_EQ(std::vector<uint8_t>(picture.Pixel(0, 0), picture.Pixel(0, 0) + 4),
+                std::vector<uint8_t>(picture.Pixel(kPictureSize - 1, 0), picture.Pixel(kPictureSize - 1, 0) + 4));
+      const int drawn = FigurePixels(picture);
+      EXPECT_GT(drawn, kPictureSize * kPictureSize / 25) << file;
       EXPECT_LT(drawn, kPictureSize * kPictureSize * 2 / 3) << file;
       if (std::string(kind) == "character") characters.push_back(std::move(picture));
     }
