@@ -18,8 +18,8 @@ struct Image;
 
 namespace app {
 
-// Side of each picture, pixels.
-inline constexpr int kPictureSize = 256;
+// Side of each picture, pixels: sharp in a cell on a high-density screen.
+inline constexpr int kPictureSize = 512;
 
 // Renders the pictures into options.picturesDir; returns the exit code (0 done, 1 a fault
 // named on err). Each file written is named on out.
