@@ -1,5 +1,6 @@
 #include "app/report.h"
 
+#include "app/round_log.h"
 #include "core/game_controller.h"
 #include "platform/engine/engine.h"
 #include "platform/object/world.h"
@@ -26,6 +27,7 @@ nlohmann::json BuildReport(platform::Engine& engine) {
   size_t errors = 0;
   for (auto& line : engine.log().lines()) errors += line.level == platform::LogLevel::Error;
   r["logErrors"] = errors;
+  AddRoundOutcome(engine, r);
   if (!engine.scriptProblems().empty()) r["scriptProblems"] = engine.scriptProblems();
   return r;
 }

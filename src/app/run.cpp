@@ -4,7 +4,9 @@
 
 #include <iostream>
 
+#include "app/bot.h"
 #include "app/report.h"
+#include "app/round_log.h"
 #include "app/window_runner.h"
 #include "core/register_game.h"
 #include "platform/engine/engine.h"
@@ -88,10 +90,12 @@ int RunGame(const Options& options, std::ostream& out, std::ostream& err) {
     store->SetInt("RestartFlag", 1);
     store->SetInt("CurrentTrikPalaceNum", *options.round);
   }
+  if (options.botRounds) store->SetInt("RestartFlag", 1);
 
   // The window comes first: the engine starts at its drawable size.
   std::unique_ptr<GameWindow> window;
-  if (!options.headless) {
+  // The bot plays headless frames as fast as it can.
+  if (!options.headless && !options.botRounds) {
     std::string why;
     window = GameWindow::Open({}, &why);
     if (!window) err << "No window (" << why << "): playing headless." << std::endl;
@@ -124,12 +128,20 @@ int RunGame(const Options& options, std::ostream& out, std::ostream& err) {
     return 1;
   }
 
-  if (window) {
-    window->Run(engine, {options.frames, options.seconds});
-  } else if (options.frames) {
-    engine.RunFrames(static_cast<int>(*options.frames));
+  RoundLog rounds(out);
+  if (!options.trace.empty() && !rounds.OpenTrace(options.trace.string(), &error)) {
+    err << error << "\n";
+    return 2;
+  }
+  if (options.botRounds) {
+    out << RunBot(engine, {*options.botRounds, options.seed, options.round}, rounds).dump() << std::endl;
+  } else if (window) {
+    window->Run(engine, {options.frames, options.seconds}, [&](long long frame) {
+      if (frame > 0) rounds.AfterFrame(engine);
+    });
+    rounds.AfterFrame(engine);
   } else {
-    engine.RunSeconds(options.seconds ? *options.seconds : DefaultHeadlessSeconds(engine));
+    RunWatched(engine, options.frames, options.seconds ? *options.seconds : DefaultHeadlessSeconds(engine), rounds);
   }
 
   if (!engine.sceneLoadError().empty()) {

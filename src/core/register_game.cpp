@@ -1,10 +1,15 @@
 #include "core/register_game.h"
 
 #include "core/game_controller.h"
+#include "core/game_manager.h"
 #include "core/save_manager.h"
 #include "localization/localization_base.h"
 #include "localization/localizations.h"
 #include "platform/scene/registry.h"
+#include "player/body_controller.h"
+#include "player/camera_controller.h"
+#include "player/foot_controller.h"
+#include "player/player_controller.h"
 #include "screens/screen_shot.h"
 
 namespace game {
@@ -12,6 +17,11 @@ namespace game {
 void RegisterGameComponents(platform::ComponentRegistry& registry) {
   registry.Register<SaveManager>("SaveManager");
   registry.Register<GameController>("GameController");
+  registry.Register<GameManager>("GameManager");
+  registry.Register<PlayerController>("PlayerController");
+  registry.Register<FootController>("FootController");
+  registry.Register<BodyController>("BodyController");
+  registry.Register<CameraController>("CameraController");
   registry.Register<LocalizationBase>("LocalizationBase");
   registry.Register<Localizations>("Localizations");
   registry.Register<ScreenShot>("ScreenShot");

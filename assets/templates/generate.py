@@ -1,0 +1,813 @@
+#!/usr/bin/env python3
+"""Writes the mannequin characters: rig templates, landing figures, animation clips and graphs.
+
+    python3 assets/templates/generate.py
+
+Everything the game loads stays plain JSON; this script only keeps the four builds and their
+poses consistent (feet planted in the crouch, the air poses centred on the root, the
+landing figure's hips where the flying figure's hips are). Run it after changing a build,
+an outfit or a pose, and commit what it writes.
+"""
+import json
+import math
+import os
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ASSETS = os.path.normpath(os.path.join(HERE, ".."))
+
+# The root stands this high above the soles for every build: the spawn points, the feet
+# trigger and the pivot of the lean and the spin all hang on it.
+ROOT_HEIGHT = 0.75
+P = "mixamorig:"
+
+# ---------------------------------------------------------------- maths (engine conventions)
+# Quaternions (x, y, z, w); Euler degrees applied Z, then X, then Y: q = Ry * Rx * Rz.
+
+
+def qmul(a, b):
+    ax, ay, az, aw = a
+    bx, by, bz, bw = b
+    return (aw * bx + ax * bw + ay * bz - az * by,
+            aw * by - ax * bz + ay * bw + az * bx,
+            aw * bz + ax * by - ay * bx + az * bw,
+            aw * bw - ax * bx - ay * by - az * bz)
+
+
+def axis_angle(axis, deg):
+    h = math.radians(deg) / 2
+    s = math.sin(h)
+    return (axis[0] * s, axis[1] * s, axis[2] * s, math.cos(h))
+
+
+def euler(x, y, z):
+    return qmul(qmul(axis_angle((0, 1, 0), y), axis_angle((1, 0, 0), x)), axis_angle((0, 0, 1), z))
+
+
+def rotate(q, v):
+    qv = (q[0], q[1], q[2])
+    t = cross(qv, v)
+    t = (2 * t[0], 2 * t[1], 2 * t[2])
+    c = cross(qv, t)
+    return (v[0] + q[3] * t[0] + c[0], v[1] + q[3] * t[1] + c[1], v[2] + q[3] * t[2] + c[2])
+
+
+def cross(a, b):
+    return (a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0])
+
+
+def add(a, b):
+    return (a[0] + b[0], a[1] + b[1], a[2] + b[2])
+
+
+def sub(a, b):
+    return (a[0] - b[0], a[1] - b[1], a[2] - b[2])
+
+
+def length(a):
+    return math.sqrt(a[0] ** 2 + a[1] ** 2 + a[2] ** 2)
+
+
+def r(v, n=4):
+    return round(v + 0.0, n)
+
+
+# ---------------------------------------------------------------- builds
+
+
+class Build:
+    def __init__(self, name, scale, thick, shoulders=1.0):
+        self.name = name
+        s = scale
+        self.thick = thick
+        self.ankle = 0.08 * s
+        self.shin = 0.42 * s
+        self.thigh = 0.42 * s
+        self.hip_drop = 0.03 * s          # hip joints below the hips bone
+        self.hip_width = 0.09 * s * (0.9 + 0.1 * thick)
+        self.hips_height = self.ankle + self.shin + self.thigh + self.hip_drop
+        self.spine = 0.10 * s             # hips bone to spine bone
+        self.spine_len = 0.16 * s         # spine bone to chest bone
+        self.chest_len = 0.26 * s         # chest bone to the neck
+        self.head_len = 0.26 * s          # neck to the top of the head
+        self.shoulder_up = 0.22 * s
+        self.shoulder_x = 0.20 * s * shoulders * (0.92 + 0.08 * thick)
+        self.upper_arm = 0.28 * s
+        self.fore_arm = 0.25 * s
+        self.hand = 0.08 * s
+        self.foot_len = 0.24 * s
+        self.height = self.hips_height + self.spine + self.spine_len + self.chest_len + self.head_len
+
+
+BUILDS = {
+    "standard": Build("standard", 1.0, 1.0),
+    "tall": Build("tall", 1.08, 0.85, 0.97),
+    "stocky": Build("stocky", 0.95, 1.3, 1.08),
+    "small": Build("small", 0.9, 0.95),
+}
+
+# ---------------------------------------------------------------- skeleton
+# name, parent, local offset (function of the build), kind
+# Limbs hang along -Y, the spine and head point along +Y; every bone starts with no turn.
+
+
+def skeleton(b):
+    return [
+        ("Hips", None, (0, b.hips_height - ROOT_HEIGHT, 0)),
+        ("Spine", "Hips", (0, b.spine, 0)),
+        ("Spine1", "Spine", (0, b.spine_len, 0)),
+        ("Head", "Spine1", (0, b.chest_len, 0)),
+        ("LeftArm", "Spine1", (-b.shoulder_x, b.shoulder_up, 0)),
+        ("LeftForeArm", "LeftArm", (0, -b.upper_arm, 0)),
+        ("RightArm", "Spine1", (b.shoulder_x, b.shoulder_up, 0)),
+        ("RightForeArm", "RightArm", (0, -b.upper_arm, 0)),
+        ("LeftUpLeg", "Hips", (-b.hip_width, -b.hip_drop, 0)),
+        ("LeftLeg", "LeftUpLeg", (0, -b.thigh, 0)),
+        ("LeftFoot", "LeftLeg", (0, -b.shin, 0)),
+        ("RightUpLeg", "Hips", (b.hip_width, -b.hip_drop, 0)),
+        ("RightLeg", "RightUpLeg", (0, -b.thigh, 0)),
+        ("RightFoot", "RightLeg", (0, -b.shin, 0)),
+    ]
+
+
+def fk(b, pose):
+    """World (root-space) position and rotation of every bone for a pose."""
+    bones = skeleton(b)
+    out = {}
+    for name, parent, offset in bones:
+        rot = pose.get(name, (0, 0, 0))
+        local_q = euler(*rot)
+        if parent is None:
+            pos = pose.get("_hips", offset)
+            out[name] = (pos, local_q)
+        else:
+            ppos, pq = out[parent]
+            out[name] = (add(ppos, rotate(pq, offset)), qmul(pq, local_q))
+    return out
+
+
+def point(b, world, bone, local):
+    pos, q = world[bone]
+    return add(pos, rotate(q, local))
+
+
+# ---------------------------------------------------------------- poses
+# Every limb turns about X only (the ragdoll's hinges); positive X tips a bone's +Z down,
+# so a hanging limb swings back with +X and forward with -X; the spine bends forward with +X.
+
+
+def leg_ik(b, hips_pos, hips_pitch, ankle_target, side):
+    """Thigh, knee and foot angles (degrees) that put the ankle on ankle_target, foot flat."""
+    hx = -b.hip_width if side == "Left" else b.hip_width
+    hip = add(hips_pos, rotate(euler(hips_pitch, 0, 0), (hx, -b.hip_drop, 0)))
+    dy = ankle_target[1] - hip[1]
+    dz = ankle_target[2] - hip[2]
+    dist = math.hypot(dy, dz)
+    l1, l2 = b.thigh, b.shin
+    dist = min(dist, l1 + l2 - 1e-4)
+    # Direction angle of the hip->ankle vector, in the same sense as a hanging bone's X turn.
+    phi = math.atan2(-dz, -dy)
+    beta = math.acos(max(-1, min(1, (l1 * l1 + dist * dist - l2 * l2) / (2 * l1 * dist))))
+    a1 = phi - beta                   # thigh forward: knee in front
+    knee = (0, hip[1] - l1 * math.cos(a1), hip[2] - l1 * math.sin(a1))
+    a2 = math.atan2(-(ankle_target[2] - knee[2]), -(ankle_target[1] - knee[1]))
+    thigh = math.degrees(a1) - hips_pitch
+    knee_angle = math.degrees(a2 - a1)
+    foot = -math.degrees(a2)
+    return thigh, knee_angle, foot
+
+
+def planted(b, hips_drop, hips_back, hips_pitch, upper):
+    """A pose with both feet flat where they stand, hips lowered by hips_drop."""
+    stand_y = b.hips_height - ROOT_HEIGHT
+    hips_pos = (0, stand_y - hips_drop, -hips_back)
+    ankle_y = b.ankle - ROOT_HEIGHT
+    pose = dict(upper)
+    pose["_hips"] = hips_pos
+    pose["Hips"] = (hips_pitch, 0, 0)
+    for side in ("Left", "Right"):
+        hx = -b.hip_width if side == "Left" else b.hip_width
+        thigh, knee, foot = leg_ik(b, hips_pos, hips_pitch, (hx, ankle_y, 0), side)
+        pose[side + "UpLeg"] = (thigh, 0, 0)
+        pose[side + "Leg"] = (knee, 0, 0)
+        pose[side + "Foot"] = (foot, 0, 0)
+    return pose
+
+
+def arms(left, left_elbow, right=None, right_elbow=None):
+    right = left if right is None else right
+    right_elbow = left_elbow if right_elbow is None else right_elbow
+    return {"LeftArm": (left, 0, 0), "LeftForeArm": (left_elbow, 0, 0),
+            "RightArm": (right, 0, 0), "RightForeArm": (right_elbow, 0, 0)}
+
+
+def body(spine, chest, head):
+    return {"Spine": (spine, 0, 0), "Spine1": (chest, 0, 0), "Head": (head, 0, 0)}
+
+
+def legs(left_thigh, left_knee, left_foot, right_thigh=None, right_knee=None, right_foot=None):
+    right_thigh = left_thigh if right_thigh is None else right_thigh
+    right_knee = left_knee if right_knee is None else right_knee
+    right_foot = left_foot if right_foot is None else right_foot
+    return {"LeftUpLeg": (left_thigh, 0, 0), "LeftLeg": (left_knee, 0, 0), "LeftFoot": (left_foot, 0, 0),
+            "RightUpLeg": (right_thigh, 0, 0), "RightLeg": (right_knee, 0, 0), "RightFoot": (right_foot, 0, 0)}
+
+
+def merge(*parts):
+    out = {}
+    for p in parts:
+        out.update(p)
+    return out
+
+
+# Hips drop (metres) and leg shape of the landing: the open air pose bends the legs the same
+# way, so the landing figure's feet meet the ground where the flying figure's feet were.
+LAND_THIGH, LAND_KNEE, LAND_FOOT = -32, 52, -20
+LAND_HIPS_PITCH = 8
+
+
+def land_legs():
+    return legs(LAND_THIGH, LAND_KNEE, LAND_FOOT)
+
+
+def hips_over_soles(b, hips_pitch, thigh, knee, foot):
+    """Height of the hips bone above the lowest point of the soles for a leg shape."""
+    pose = merge({"_hips": (0, 0, 0), "Hips": (hips_pitch, 0, 0)}, legs(thigh, knee, foot))
+    w = fk(b, pose)
+    lowest = min(point(b, w, "LeftFoot", (0, -b.ankle, z))[1] for z in (-0.05 * b.foot_len / 0.24, b.foot_len * 0.8))
+    return -lowest
+
+
+def poses(b):
+    stand_y = b.hips_height - ROOT_HEIGHT
+    p = {}
+    p["stand"] = merge({"_hips": (0, stand_y, 0), "Hips": (0, 0, 0)}, body(0, 0, 0), arms(-4, -10), legs(0, 2, -2))
+    p["breathe"] = merge({"_hips": (0, stand_y - 0.005, 0), "Hips": (1, 0, 0)}, body(1, -3, 2), arms(-2, -14),
+                         legs(-1, 4, -3))
+    p["dip"] = planted(b, 0.10, 0.02, 8, merge(body(8, 6, -6), arms(30, -12)))
+    p["crouch"] = planted(b, 0.33, 0.09, 22, merge(body(12, 10, -22), arms(48, -20)))
+    p["extend"] = planted(b, 0.06, 0.02, 4, merge(body(0, -4, -10), arms(-115, -15)))
+    p["takeoff"] = merge({"_hips": (0, stand_y + 0.04, 0), "Hips": (-2, 0, 0)}, body(-3, -6, -10),
+                         arms(-165, -6), legs(2, 4, 40))
+    land_h = hips_over_soles(b, LAND_HIPS_PITCH, LAND_THIGH, LAND_KNEE, LAND_FOOT)
+    open_y = land_h - ROOT_HEIGHT
+    p["open"] = merge({"_hips": (0, open_y, 0), "Hips": (LAND_HIPS_PITCH, 0, 0)}, body(6, 4, -8),
+                      arms(-120, -25), land_legs())
+    tricks = {
+        "tuck": merge({"Hips": (10, 0, 0)}, body(22, 16, 18), arms(-62, -78), legs(-122, 138, 30)),
+        "pike": merge({"Hips": (12, 0, 0)}, body(24, 14, 14), arms(-78, -6), legs(-98, 4, 40)),
+        "layout": merge({"Hips": (-4, 0, 0)}, body(-12, -10, -14), arms(-172, -4), legs(8, 6, 42)),
+        "stag": merge({"Hips": (0, 0, 0)}, body(-4, -6, -10), arms(-160, -10, -150, -24),
+                      legs(-84, 84, 35, 38, 34, 40)),
+    }
+    for name, pose in tricks.items():
+        pose["_hips"] = (0, 0, 0)
+        w = fk(b, pose)
+        centre = mass_centre(b, w)
+        pose["_hips"] = (0, -centre[1] + 0.02, -centre[2])
+        p[name] = pose
+    p["later"] = merge(body(-18, -14, -26), arms(-100, -35, -80, -20))
+    p["landing"] = merge({"_hips": (0, open_y, 0), "Hips": (LAND_HIPS_PITCH, 0, 0)},
+                         body(16 - SPINE_TURN, 6, -12), arms(-78, -22), land_legs())
+    return p
+
+
+# The landing swap adds this much to the landing figure's spine X angle; the figure is
+# authored bent back by it, so it stands leaning forward after the swap.
+SPINE_TURN = 80
+
+# ---------------------------------------------------------------- ragdoll, meshes, outfits
+
+MASS = {"Hips": 10, "Spine": 8, "Spine1": 11, "Head": 5, "LeftArm": 2.2, "RightArm": 2.2, "LeftForeArm": 1.6,
+        "RightForeArm": 1.6, "LeftUpLeg": 8, "RightUpLeg": 8, "LeftLeg": 3.6, "RightLeg": 3.6,
+        "LeftFoot": 1.1, "RightFoot": 1.1}
+
+
+def segment_centres(b):
+    """Local centre of each bone's body, for the mass centre of a pose."""
+    return {
+        "Hips": (0, -0.01, 0), "Spine": (0, b.spine_len / 2, 0), "Spine1": (0, b.chest_len / 2, 0),
+        "Head": (0, b.head_len * 0.55, 0.01),
+        "LeftArm": (0, -b.upper_arm / 2, 0), "RightArm": (0, -b.upper_arm / 2, 0),
+        "LeftForeArm": (0, -(b.fore_arm + b.hand) / 2, 0), "RightForeArm": (0, -(b.fore_arm + b.hand) / 2, 0),
+        "LeftUpLeg": (0, -b.thigh / 2, 0), "RightUpLeg": (0, -b.thigh / 2, 0),
+        "LeftLeg": (0, -b.shin / 2, 0), "RightLeg": (0, -b.shin / 2, 0),
+        "LeftFoot": (0, -b.ankle / 2, b.foot_len * 0.3), "RightFoot": (0, -b.ankle / 2, b.foot_len * 0.3),
+    }
+
+
+def mass_centre(b, world):
+    total = 0
+    acc = (0, 0, 0)
+    for bone, c in segment_centres(b).items():
+        m = MASS[bone]
+        p = point(b, world, bone, c)
+        acc = add(acc, (p[0] * m, p[1] * m, p[2] * m))
+        total += m
+    return (acc[0] / total, acc[1] / total, acc[2] / total)
+
+
+# Joints to the parent bone's body: hinges about X for the limbs (every pose turns them about
+# X only), cone-twists for the spine and the neck. Limits in degrees, from the standing pose.
+JOINTS = {
+    "Spine": ("cone", 32, 32, 20),
+    "Spine1": ("cone", 30, 30, 20),
+    "Head": ("cone", 40, 40, 45),
+    "LeftArm": ("hinge", -178, 70), "RightArm": ("hinge", -178, 70),
+    "LeftForeArm": ("hinge", -150, 2), "RightForeArm": ("hinge", -150, 2),
+    "LeftUpLeg": ("hinge", -135, 50), "RightUpLeg": ("hinge", -135, 50),
+    "LeftLeg": ("hinge", -2, 150), "RightLeg": ("hinge", -2, 150),
+    "LeftFoot": ("hinge", -40, 50), "RightFoot": ("hinge", -40, 50),
+}
+
+
+def rgb(hexstr):
+    return hexstr
+
+
+class Outfit:
+    def __init__(self, name, build, skin, top, sleeve, bottom, leg, shoes, hair, accent):
+        self.name = name
+        self.build = BUILDS[build]
+        self.skin, self.top, self.sleeve, self.bottom = skin, top, sleeve, bottom
+        self.leg, self.shoes, self.hair, self.accent = leg, shoes, hair, accent
+
+
+OUTFITS = [
+    # Standard build: coral vest, navy shorts.
+    Outfit("coral", "standard", skin="#e8b48f", top="#ef6f5e", sleeve="#e8b48f", bottom="#263a5e",
+           leg="#e8b48f", shoes="#f4f1ea", hair="#3b2618", accent="#ffffff"),
+    # Tall and slim: teal tracksuit, white stripes.
+    Outfit("teal", "tall", skin="#c98e67", top="#1f9e9a", sleeve="#1f9e9a", bottom="#16706d",
+           leg="#16706d", shoes="#2b2b2b", hair="#151515", accent="#f2f2f2"),
+    # Stocky: mustard hoodie, charcoal trousers.
+    Outfit("mustard", "stocky", skin="#8d5b3e", top="#e3b23c", sleeve="#e3b23c", bottom="#3c3f46",
+           leg="#3c3f46", shoes="#c2412d", hair="#1d1410", accent="#5a4a1e"),
+    # Small and light: violet leotard, white tights.
+    Outfit("violet", "small", skin="#f1c9a5", top="#8257c9", sleeve="#f1c9a5", bottom="#8257c9",
+           leg="#f4f0fb", shoes="#8257c9", hair="#d9a441", accent="#f7d54a"),
+]
+
+
+def meshes(b, o, bone):
+    """(mesh, colour, offset, size) of the primitives drawn for a bone."""
+    t = b.thick
+    if bone == "Hips":
+        return [("sphere", o.bottom, (0, -0.01, 0), (0.33 * t, 0.21, 0.22 * t))]
+    if bone == "Spine":
+        return [("sphere", o.top, (0, b.spine_len * 0.55, 0), (0.29 * t, b.spine_len * 1.5, 0.2 * t))]
+    if bone == "Spine1":
+        return [("sphere", o.top, (0, b.chest_len * 0.45, 0.005), (0.37 * t, b.chest_len * 1.1, 0.235 * t)),
+                ("sphere", o.accent, (0, b.chest_len * 0.5, 0.02), (0.05, b.chest_len * 0.9, 0.235 * t + 0.012)),
+                ("sphere", o.top, (-b.shoulder_x * 0.85, b.shoulder_up, 0), (0.13 * t, 0.12, 0.13 * t)),
+                ("sphere", o.top, (b.shoulder_x * 0.85, b.shoulder_up, 0), (0.13 * t, 0.12, 0.13 * t))]
+    if bone == "Head":
+        return [("capsule", o.skin, (0, 0.04, 0), (0.09, 0.05, 0.09)),
+                ("sphere", o.skin, (0, b.head_len * 0.6, 0.01), (0.21, 0.24, 0.22)),
+                ("sphere", o.hair, (0, b.head_len * 0.7, -0.015), (0.215, 0.2, 0.22))]
+    if bone in ("LeftArm", "RightArm"):
+        return [("capsule", o.sleeve if o.sleeve != o.skin else o.top, (0, -b.upper_arm * 0.35, 0),
+                 (0.11 * t, 0.09, 0.11 * t)),
+                ("capsule", o.sleeve, (0, -b.upper_arm / 2, 0), (0.09 * t, b.upper_arm / 2 + 0.02, 0.09 * t))]
+    if bone in ("LeftForeArm", "RightForeArm"):
+        return [("capsule", o.sleeve, (0, -b.fore_arm / 2, 0), (0.08 * t, b.fore_arm / 2 + 0.01, 0.08 * t)),
+                ("sphere", o.skin, (0, -b.fore_arm - 0.04, 0), (0.085, 0.11, 0.07))]
+    if bone in ("LeftUpLeg", "RightUpLeg"):
+        return [("capsule", o.bottom, (0, -b.thigh / 2, 0), (0.15 * t, b.thigh / 2 + 0.03, 0.15 * t))]
+    if bone in ("LeftLeg", "RightLeg"):
+        return [("capsule", o.leg, (0, -b.shin / 2, 0), (0.11 * t, b.shin / 2 + 0.02, 0.11 * t))]
+    if bone in ("LeftFoot", "RightFoot"):
+        return [("box", o.shoes, (0, -b.ankle * 0.55, b.foot_len * 0.3), (0.10 * t ** 0.5, b.ankle * 0.95,
+                                                                           b.foot_len))]
+    raise KeyError(bone)
+
+
+def collider(b, bone):
+    t = b.thick
+    if bone == "Hips":
+        return {"type": "BoxCollider", "center": v3((0, -0.02, 0)), "size": v3((0.28 * t, 0.15, 0.17 * t))}
+    if bone == "Spine":
+        return capsule((0, b.spine_len * 0.5, 0), 0.105 * t, b.spine_len + 0.1)
+    if bone == "Spine1":
+        return capsule((0, b.chest_len * 0.5, 0), 0.12 * t, b.chest_len + 0.06)
+    if bone == "Head":
+        return {"type": "SphereCollider", "center": v3((0, b.head_len * 0.6, 0.01)), "radius": 0.11}
+    if bone in ("LeftArm", "RightArm"):
+        return capsule((0, -b.upper_arm / 2, 0), 0.04 * t, b.upper_arm)
+    if bone in ("LeftForeArm", "RightForeArm"):
+        return capsule((0, -(b.fore_arm + b.hand) / 2, 0), 0.035 * t, b.fore_arm + b.hand)
+    if bone in ("LeftUpLeg", "RightUpLeg"):
+        return capsule((0, -b.thigh / 2, 0), 0.06 * t, b.thigh)
+    if bone in ("LeftLeg", "RightLeg"):
+        return capsule((0, -b.shin / 2, 0), 0.048 * t, b.shin)
+    if bone in ("LeftFoot", "RightFoot"):
+        return {"type": "BoxCollider", "center": v3((0, -b.ankle * 0.55, b.foot_len * 0.3)),
+                "size": v3((0.08, b.ankle * 0.9, b.foot_len * 0.95)), "friction": 0.9}
+    raise KeyError(bone)
+
+
+def capsule(centre, radius, height):
+    return {"type": "CapsuleCollider", "center": v3(centre), "radius": r(radius), "height": r(max(height, 2 * radius)),
+            "direction": 1}
+
+
+def v3(v):
+    return [r(v[0]), r(v[1]), r(v[2])]
+
+
+# ---------------------------------------------------------------- templates
+
+
+def mesh_components(b, o, bone):
+    out = []
+    for mesh, colour, offset, size in meshes(b, o, bone):
+        out.append({"type": "MeshRenderer", "mesh": mesh, "color": colour, "offset": v3(offset), "size": v3(size)})
+    return out
+
+
+def bone_entries(b, o, pose, physics):
+    bones = skeleton(b)
+    children = {}
+    for name, parent, offset in bones:
+        children.setdefault(parent, []).append((name, offset))
+
+    def entry(name, offset):
+        rot = pose.get(name, (0, 0, 0))
+        pos = pose["_hips"] if name == "Hips" and "_hips" in pose else offset
+        e = {"id": name, "name": P + name, "transform": {"position": v3(pos)}}
+        if any(abs(a) > 1e-9 for a in rot):
+            e["transform"]["rotation"] = [r(a, 3) for a in rot]
+        comps = mesh_components(b, o, name)
+        if physics:
+            comps.append({"type": "Rigidbody", "id": "body" + name, "mass": MASS[name], "useGravity": False,
+                          "angularDrag": 0.6, "drag": 0.05})
+            comps.append(collider(b, name))
+            if name in JOINTS:
+                parent = next(p for n, p, _ in bones if n == name)
+                j = JOINTS[name]
+                if j[0] == "cone":
+                    axis = [0, 1, 0]
+                    comps.append({"type": "ConeTwistJoint", "connectedBody": "#body" + parent, "axis": axis,
+                                  "swingSpan1": j[1], "swingSpan2": j[2], "twistSpan": j[3]})
+                else:
+                    comps.append({"type": "HingeJoint", "connectedBody": "#body" + parent, "axis": [1, 0, 0],
+                                  "lowerLimit": j[1], "upperLimit": j[2]})
+        e["components"] = comps
+        kids = [entry(n, off) for n, off in children.get(name, [])]
+        if kids:
+            e["children"] = kids
+        return e
+
+    return [entry(n, off) for n, off in children[None]]
+
+
+# How far the feet trigger reaches below the soles once airborne, metres. A trigger contact
+# is reported a step after the overlap began (Bullet finds contacts before it moves), so at
+# landing speeds of 8 to 11 m/s the trigger runs about one and a half steps ahead of the feet.
+FEET_REACH = 0.28
+
+
+def feet_trigger():
+    # Standing, just above the soles, from a little behind the ankles to the toes, so neither
+    # the lean nor the standing pose touches the floor; the animation lowers it in the air.
+    bottom = -ROOT_HEIGHT + 0.01
+    top = bottom + 0.34
+    return {"center": [0, r((bottom + top) / 2), 0.07], "size": [0.34, r(top - bottom), 0.30]}
+
+
+def body_capsule(b):
+    # From mid-thigh to the top of the head: the body that must not hit the floor.
+    bottom = b.ankle + b.shin + b.thigh * 0.45 - ROOT_HEIGHT
+    top = b.height - ROOT_HEIGHT
+    radius = 0.17 * (0.85 + 0.15 * b.thick)
+    return {"center": [0, r((bottom + top) / 2), 0.0], "height": r(top - bottom), "radius": r(radius)}
+
+
+def character_template(o):
+    b = o.build
+    pose = poses(b)["stand"]
+    trigger = feet_trigger()
+    cap = body_capsule(b)
+    return {"objects": [{
+        "name": "Mannequin " + o.name.capitalize(), "tag": "Player",
+        "components": [
+            {"type": "Rigidbody", "id": "mainBody", "mass": 1, "useGravity": False, "isKinematic": True,
+             "angularDrag": 0.05},
+            {"type": "Animator", "graph": "animation/mannequin-%s.json" % b.name},
+            {"type": "PlayerController", "jumpStrength": JUMP_STRENGTH, "capsuleCollider": "#capsule",
+             "keptCollider": "#feet"},
+        ],
+        "children": bone_entries(b, o, pose, True) + [
+            {"name": "Body", "components": [
+                {"type": "CapsuleCollider", "id": "capsule", "center": cap["center"], "radius": cap["radius"],
+                 "height": cap["height"], "direction": 1},
+                {"type": "BodyController"}]},
+            # Its own body, driven by the animation (the trigger moves with the pose) and frozen
+            # when the character goes limp.
+            {"name": "Feet", "components": [
+                {"type": "Rigidbody", "mass": 0.5, "useGravity": False, "freezePositionX": True,
+                 "freezePositionY": True, "freezePositionZ": True, "freezeRotationX": True,
+                 "freezeRotationY": True, "freezeRotationZ": True},
+                {"type": "BoxCollider", "id": "feet", "isTrigger": True, "center": trigger["center"],
+                 "size": trigger["size"]},
+                {"type": "FootController", "playerBody": "#mainBody"}]},
+        ],
+    }]}
+
+
+def landing_template(o):
+    b = o.build
+    pose = poses(b)["landing"]
+    return {"objects": [{
+        "name": "Landing " + o.name.capitalize(),
+        "children": bone_entries(b, o, pose, False),
+    }]}
+
+
+# Take-off impulse, N*s; the root body weighs 1 kg, so it is also the take-off speed in m/s.
+JUMP_STRENGTH = 8
+
+# ---------------------------------------------------------------- clips and graphs
+
+BONE_ORDER = ["Hips", "Spine", "Spine1", "Head", "LeftArm", "LeftForeArm", "RightArm", "RightForeArm",
+              "LeftUpLeg", "LeftLeg", "LeftFoot", "RightUpLeg", "RightLeg", "RightFoot"]
+UPPER = ["Spine", "Spine1", "Head", "LeftArm", "LeftForeArm", "RightArm", "RightForeArm"]
+
+
+def clip(keys, events=None, loop=False, bones=None, length=None, feet=None):
+    """keys: list of (time, pose); feet: (time, metres below the standing place) of the trigger."""
+    bones = bones or BONE_ORDER
+    curves = []
+    if feet is not None:
+        curves.append({"bone": "Feet", "position": [[r(t, 3), 0, r(-d), 0] for t, d in feet]})
+    for bone in bones:
+        c = {"bone": P + bone, "rotation": [[r(t, 3)] + [r(a, 3) for a in pose.get(bone, (0, 0, 0))]
+                                             for t, pose in keys]}
+        if bone == "Hips":
+            c["position"] = [[r(t, 3)] + v3(pose["_hips"]) for t, pose in keys]
+        curves.append(c)
+    out = {"length": r(length if length else keys[-1][0], 3), "loop": loop, "curves": curves}
+    if events:
+        out["events"] = [{"time": t, "name": n} for t, n in events]
+    return out
+
+
+STOP_AT = 0.35   # bottom of the crouch, seconds into the jump
+TAKEOFF_AT = 0.48
+TRICKS = ["tuck", "pike", "layout", "stag"]
+
+
+def write_json(path, data):
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "w") as f:
+        json.dump(data, f, indent=1, ensure_ascii=False)
+        f.write("\n")
+
+
+def write_animation(b):
+    p = poses(b)
+    base = "animation/%s" % b.name
+    d = os.path.join(ASSETS, base)
+    write_json(os.path.join(d, "idle.json"), clip([(0, p["stand"]), (1.3, p["breathe"]), (2.6, p["stand"])],
+                                                  loop=True, feet=[(0, 0)]))
+    # The feet reach down only once clear of the ground (a quick tap leaves it at 0.48 s).
+    write_json(os.path.join(d, "jump.json"), clip(
+        [(0, p["stand"]), (0.14, p["dip"]), (STOP_AT, p["crouch"]), (0.45, p["extend"]), (0.56, p["takeoff"]),
+         (0.7, p["open"])],
+        events=[(STOP_AT, "StopJumpAnim"), (TAKEOFF_AT, "JumpAnim")], feet=[(0, 0), (0.5, 0), (0.62, FEET_REACH)]))
+    write_json(os.path.join(d, "air-open.json"), clip([(0, p["open"])], length=1, loop=True,
+                                                      feet=[(0, FEET_REACH)]))
+    for trick in TRICKS:
+        write_json(os.path.join(d, "air-%s.json" % trick), clip([(0, p[trick])], length=1, loop=True,
+                                                                feet=[(0, FEET_REACH)]))
+    write_json(os.path.join(d, "later.json"), clip([(0, p["later"])], bones=UPPER, length=1))
+
+    states = [{"name": "Idle", "clip": base + "/idle.json", "loop": True},
+              {"name": "Jump", "clip": base + "/jump.json"}]
+    transitions = [{"from": "Idle", "to": "Jump", "conditions": [{"parameter": "Jump"}], "duration": 0.08}]
+    for i, trick in enumerate(TRICKS):
+        name = "Air" + trick.capitalize()
+        states.append({"name": name, "blend": {"parameter": "TrickMetr", "motions": [
+            {"clip": base + "/air-open.json", "threshold": 0}, {"clip": base + "/air-%s.json" % trick, "threshold": 1}]}})
+        transitions.append({"from": "Jump", "to": name, "exitTime": 1, "duration": 0.12,
+                            "conditions": [{"parameter": "TrickNumber", "op": "equals", "value": i}]})
+    # A trick number with no pose of its own flies the first one.
+    transitions.append({"from": "Jump", "to": "Air" + TRICKS[0].capitalize(), "exitTime": 1, "duration": 0.12})
+    graph = {
+        "parameters": [{"name": "Jump", "type": "trigger"}, {"name": "Later", "type": "bool", "default": False},
+                       {"name": "TrickNumber", "type": "int", "default": 0},
+                       {"name": "TrickMetr", "type": "float", "default": 0}],
+        "layers": [
+            {"name": "Base", "weight": 1, "defaultState": "Idle", "states": states, "transitions": transitions},
+            {"name": "Later", "weight": 1, "defaultState": "Empty", "states": [
+                {"name": "Empty", "clip": {"length": 1, "loop": True, "curves": []}},
+                {"name": "JumpLater", "clip": base + "/later.json"}],
+             "transitions": [{"from": "Empty", "to": "JumpLater", "conditions": [{"parameter": "Later"}]}]},
+        ],
+    }
+    write_json(os.path.join(ASSETS, "animation", "mannequin-%s.json" % b.name), graph)
+
+
+def check(b):
+    """Prints how well the poses keep their promises, for the author's eye."""
+    p = poses(b)
+    for name in ("stand", "crouch", "open", "landing"):
+        w = fk(b, p[name] if name != "landing" else dict(p[name], Spine=(p[name]["Spine"][0] + SPINE_TURN, 0, 0)))
+        soles = min(point(b, w, f, (0, -b.ankle, 0))[1] for f in ("LeftFoot", "RightFoot"))
+        print("  %-8s soles at %+.3f (trigger bottom %+.3f)" % (name, soles, -ROOT_HEIGHT + 0.01))
+    for trick in TRICKS:
+        w = fk(b, p[trick])
+        c = mass_centre(b, w)
+        print("  %-8s mass centre %+.3f %+.3f, hips %s" % (trick, c[1], c[2], v3(p[trick]["_hips"])))
+    for name in ("crouch", "dip", "extend", "landing"):
+        legs_ = {k: v for k, v in p[name].items() if "Leg" in k or "Foot" in k}
+        print("  %-8s legs %s" % (name, {k: round(v[0], 1) for k, v in legs_.items() if k.startswith("Left")}))
+
+
+# ---------------------------------------------------------------- the world
+
+# Camera: looks at the flight from the character's right side, a little from above.
+CAMERA_PITCH = 9          # degrees, down
+CAMERA_OFFSET = [-11.5, -1.6, 1.2]  # metres: the camera stands at the character minus this
+PLACE_SPACING = 150       # metres along Z between places
+
+
+def box(name, pos, size, colour, tag=None, collider=True, shadow=True, extra=None, active=True, rot=None):
+    e = {"name": name, "transform": {"position": v3(pos)}, "components": [
+        {"type": "MeshRenderer", "mesh": "box", "color": colour, "size": v3(size), "castShadow": shadow}]}
+    if rot:
+        e["transform"]["rotation"] = list(rot)
+    if collider:
+        e["components"].append({"type": "BoxCollider", "size": v3(size)})
+    if tag:
+        e["tag"] = tag
+    if not active:
+        e["active"] = False
+    if extra:
+        e.update(extra)
+    return e
+
+
+def mesh(mesh_kind, colour, offset, size, shadow=True):
+    return {"type": "MeshRenderer", "mesh": mesh_kind, "color": colour, "offset": v3(offset), "size": v3(size),
+            "castShadow": shadow}
+
+
+def cylinder_prop(name, pos, diameter, height, colour, tag="Prop", top=None):
+    comps = [mesh("cylinder", colour, (0, height / 2, 0), (diameter, height, diameter)),
+             {"type": "CapsuleCollider", "center": v3((0, height / 2, 0)), "radius": r(diameter / 2),
+              "height": r(max(height, diameter)), "direction": 1}]
+    if top:
+        comps.insert(1, mesh("cylinder", top, (0, height + 0.01, 0), (diameter * 1.02, 0.02, diameter * 1.02)))
+    e = {"name": name, "transform": {"position": v3(pos)}, "components": comps}
+    if tag:
+        e["tag"] = tag
+    return e
+
+
+def tree(name, pos, height, crown, colour="#4f9a55"):
+    return {"name": name, "transform": {"position": v3(pos)}, "components": [
+        mesh("cylinder", "#7a5636", (0, height / 2, 0), (0.28, height, 0.28)),
+        mesh("sphere", colour, (0, height + crown * 0.3, 0), (crown, crown * 0.9, crown)),
+        mesh("sphere", colour, (0.35 * crown, height - crown * 0.05, 0.1), (crown * 0.7, crown * 0.6, crown * 0.7))]}
+
+
+def target(index, depth, width, thickness=0.12):
+    # Tagged "Target", inactive until a round is placed here; a bullseye that reads at a glance.
+    d = min(width, depth)
+    top = thickness
+    comps = [
+        mesh("box", "#ffd23f", (0, thickness / 2, 0), (width, thickness, depth)),
+        mesh("cylinder", "#e63946", (0, top + 0.004, 0), (d * 0.92, 0.008, d * 0.92), shadow=False),
+        mesh("cylinder", "#ffffff", (0, top + 0.010, 0), (d * 0.66, 0.008, d * 0.66), shadow=False),
+        mesh("cylinder", "#e63946", (0, top + 0.016, 0), (d * 0.40, 0.008, d * 0.40), shadow=False),
+        mesh("cylinder", "#ffffff", (0, top + 0.022, 0), (d * 0.14, 0.008, d * 0.14), shadow=False),
+        {"type": "BoxCollider", "center": [0, r(thickness / 2), 0], "size": v3((width, thickness, depth))},
+    ]
+    return {"id": "target%d" % index, "name": "Target", "tag": "Target", "active": False, "components": comps}
+
+
+def start_mark(height):
+    # The spot the character stands on: paint on the platform, no collider (a jump that comes
+    # down on it lands on the platform, which is ground).
+    return {"name": "Start Mark", "transform": {"position": [0, r(height + 0.004), 0]}, "components": [
+        mesh("cylinder", "#ffffff", (0, 0, 0), (0.95, 0.006, 0.95), shadow=False),
+        mesh("cylinder", "#3d5a80", (0, 0.003, 0), (0.75, 0.006, 0.75), shadow=False)]}
+
+
+PLACES = [
+    # name, start height (m), target distance behind the spawn (m), target width, depth
+    {"name": "Garden", "height": 1.8, "distance": 5.0, "width": 2.2, "depth": 2.4,
+     "floor": "#9ccc7a", "start": "#b07a4f", "top": "#8a5a3b"},
+    {"name": "Harbour", "height": 3.0, "distance": 5.6, "width": 2.2, "depth": 2.4,
+     "floor": "#c9b48f", "start": "#8c6239", "top": "#6b4526"},
+    {"name": "Beach", "height": 4.2, "distance": 6.2, "width": 2.4, "depth": 2.6,
+     "floor": "#f1dca7", "start": "#f2f2f2", "top": "#e85d4a"},
+]
+
+
+def place_objects(i, p):
+    h = p["height"]
+    z0 = PLACE_SPACING * i
+    kids = [
+        {"id": "spawn%d" % i, "name": "Spawn", "transform": {"position": [0, r(h + ROOT_HEIGHT), 0]}},
+        {"id": "angles%d" % i, "name": "Angles", "transform": {"rotation": [CAMERA_PITCH, -90, 0]}},
+        # The platform the character starts on is ground: its back edge 0.45 m behind the spot.
+        box("Start", (0, h / 2, 0.9), (2.6, h, 2.7), p["start"], tag="Ground", extra={"static": True}),
+        box("Start Top", (0, h + 0.03, 0.9), (2.8, 0.06, 2.9), p["top"], collider=False),
+        start_mark(h + 0.06),
+        dict(target(i, p["depth"], p["width"]), transform={"position": [0, 0, -p["distance"]]}),
+        box("Floor", (0, 0.002, -2), (16, 0.004, 22), p["floor"], collider=False, shadow=False),
+    ]
+    kids += PLACE_DRESSING[i](p)
+    return {"name": "Place %d %s" % (i, p["name"]), "transform": {"position": [0, 0, z0]}, "children": kids}
+
+
+def garden(p):
+    d = p["distance"]
+    return [
+        box("Hedge", (0, 0.45, -d - 2.6), (5.0, 0.9, 0.9), "#3f7d3a", tag="Prop"),
+        cylinder_prop("Flower Pot", (1.9, 0, -d + 0.4), 0.55, 0.55, "#c8643b", top="#5f9c46"),
+        cylinder_prop("Flower Pot", (-1.9, 0, -d - 0.6), 0.55, 0.55, "#c8643b", top="#d9598c"),
+        box("House", (-10, 3.0, -3), (3, 6.0, 16), "#e9e2d0", collider=False),
+        box("House Roof", (-10, 6.4, -3), (3.4, 0.8, 16.6), "#b5523b", collider=False),
+        tree("Tree", (-6.5, 0, -8.5), 3.2, 2.6),
+        tree("Tree", (-7.5, 0, 4.0), 2.6, 2.2, "#5fae5a"),
+        box("Fence", (-4.5, 0.5, -3), (0.08, 1.0, 24), "#f4efe6", collider=False),
+    ]
+
+
+def harbour(p):
+    d = p["distance"]
+    return [
+        cylinder_prop("Barrel", (1.7, 0, -d + 0.2), 0.7, 1.0, "#2f6f8f", top="#24556e"),
+        cylinder_prop("Barrel", (-1.8, 0, -d - 0.8), 0.7, 1.0, "#8f2f2f", top="#6e2424"),
+        cylinder_prop("Bollard", (0.3, 0, -d - 2.7), 0.45, 0.8, "#3b3b3b", top="#e0c341"),
+        box("Crate", (-1.5, 0.45, 2.9), (0.9, 0.9, 0.9), "#a87544", tag="Prop"),
+        box("Water", (-14, -0.05, -3), (12, 0.1, 40), "#3c8dbc", collider=False, shadow=False),
+        box("Quay Edge", (-8.0, 0.1, -3), (0.3, 0.2, 40), "#6b6b6b", collider=False),
+        box("Boat", (-12, 0.5, -6), (2.2, 1.0, 6), "#f4f1ea", collider=False),
+        box("Boat Stripe", (-12, 0.75, -6), (2.25, 0.15, 6.05), "#e63946", collider=False, shadow=False),
+        box("Warehouse", (-6.5, 3.5, 12), (6, 7, 8), "#9aa5b1", collider=False),
+    ]
+
+
+def beach(p):
+    d = p["distance"]
+    return [
+        cylinder_prop("Umbrella", (1.8, 0, -d - 0.2), 0.08, 2.2, "#dddddd"),
+        {"name": "Umbrella Canopy", "transform": {"position": [1.8, 2.2, r(-d - 0.2)]}, "components": [
+            mesh("sphere", "#ff7b54", (0, 0, 0), (2.0, 0.5, 2.0))]},
+        cylinder_prop("Cooler", (-1.7, 0, -d - 1.0), 0.6, 0.5, "#3a86ff", top="#ffffff"),
+        {"name": "Beach Ball", "tag": "Prop", "transform": {"position": [r(-0.9), 0.3, r(-d - 2.8)]}, "components": [
+            mesh("sphere", "#ffbe0b", (0, 0, 0), (0.6, 0.6, 0.6)),
+            {"type": "SphereCollider", "radius": 0.3}]},
+        box("Sea", (-14, -0.05, -3), (14, 0.1, 60), "#2a9df4", collider=False, shadow=False),
+        box("Foam", (-7.2, 0.01, -3), (0.6, 0.02, 60), "#e8f6ff", collider=False, shadow=False),
+        box("Tower Rail", (0, 5.1, 0.9), (2.7, 0.08, 2.8), "#e85d4a", collider=False),
+        box("Tower Post", (1.2, 4.7, 2.1), (0.1, 0.8, 0.1), "#f2f2f2", collider=False),
+        box("Tower Post", (-1.2, 4.7, 2.1), (0.1, 0.8, 0.1), "#f2f2f2", collider=False),
+    ]
+
+
+PLACE_DRESSING = [garden, harbour, beach]
+
+
+def world_template():
+    places = [place_objects(i, p) for i, p in enumerate(PLACES)]
+    return {"objects": [{
+        "name": "World",
+        "children": [
+            {"name": "Ground", "tag": "Ground", "static": True,
+             "transform": {"position": [0, -0.5, PLACE_SPACING]},
+             "components": [mesh("box", "#86c06c", (0, 0, 0), (400, 1, 800), shadow=False),
+                            {"type": "BoxCollider", "size": [400, 1, 800]}]},
+            {"name": "Sun", "transform": {"rotation": [52, -62, 0]},
+             "components": [{"type": "Light", "intensity": 1.0}]},
+            {"name": "Main Camera", "tag": "MainCamera",
+             "transform": {"position": [11.5, 4.2, -1.2], "rotation": [CAMERA_PITCH, -90, 0]},
+             "components": [{"type": "Camera", "fieldOfView": 50},
+                            {"id": "camctl", "type": "CameraController", "followOffset": CAMERA_OFFSET}]},
+            {"name": "GameManager", "components": [{
+                "type": "GameManager",
+                "trickPlaces": [{"trickSpawn": "#spawn%d" % i, "angles": "#angles%d" % i, "target": "#target%d" % i}
+                                for i in range(len(PLACES))],
+                "characterTemplates": ["templates/characters/%s.json" % o.name for o in OUTFITS],
+                "cameraController": "#camctl",
+                "landingFigureTemplates": ["templates/landing/%s.json" % o.name for o in OUTFITS]}]},
+        ] + places,
+    }]}
+
+
+def main():
+    for b in BUILDS.values():
+        write_animation(b)
+        print("%s: height %.3f, hips %.3f" % (b.name, b.height, b.hips_height))
+        check(b)
+    for o in OUTFITS:
+        write_json(os.path.join(ASSETS, "templates", "characters", o.name + ".json"), character_template(o))
+        write_json(os.path.join(ASSETS, "templates", "landing", o.name + ".json"), landing_template(o))
+    write_json(os.path.join(ASSETS, "templates", "world.json"), world_template())
+
+
+if __name__ == "__main__":
+    main()

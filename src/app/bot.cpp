@@ -1,0 +1,125 @@
+#include "app/bot.h"
+
+#include <random>
+
+#include "app/round_log.h"
+#include "core/game_controller.h"
+#include "core/game_manager.h"
+#include "platform/engine/engine.h"
+#include "platform/object/world.h"
+
+namespace app {
+
+namespace {
+
+// One round's fingers, seconds from the round's first frame.
+struct Plan {
+  double press = 0, release = 0, airPress = 0, airRelease = 0;
+};
+
+Plan Draw(std::mt19937_64& random) {
+  auto uniform = [&random](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(random); };
+  Plan p;
+  p.press = uniform(0.2, 0.8);
+  // From quick taps through the crouch hold to past the late-jump lean.
+  p.release = p.press + uniform(0.05, 2.6);
+  p.airPress = p.release + uniform(0.05, 0.6);
+  p.airRelease = p.airPress + uniform(0.0, 2.0);
+  return p;
+}
+
+void Pointer(platform::Engine& engine, platform::InputEvent::Kind kind) {
+  platform::InputEvent e;
+  e.kind = kind;
+  e.position = engine.input().screenSize() * 0.5f;
+  engine.QueueInput(e);
+}
+
+}  // namespace
+
+nlohmann::json RunBot(platform::Engine& engine, const BotOptions& options, RoundLog& log) {
+  std::mt19937_64 random(options.seed);
+  int landings = 0, targetLandings = 0, ragdolls = 0, unfinished = 0;
+  int played = 0;
+  const double frame = engine.options().frameDelta;
+
+  while (played < options.rounds && !engine.quitRequested()) {
+    // Wait for the round to begin (the scene starts in play after a restart).
+    int guard = 0;
+    while (!log.roundStarted() && !engine.quitRequested() && guard++ < 600) {
+      engine.RunFrame();
+      log.AfterFrame(engine);
+    }
+    if (!log.roundStarted()) break;
+    if (auto* manager = engine.world().FindFirstActive<game::GameManager>(); manager && !options.place) {
+      // The places in turn, then the next character.
+      int count = static_cast<int>(manager->trickPlaces.size());
+      if (count > 0) {
+        int wantPlace = played % count;
+        int wantSkin = static_cast<int>((played / count) % std::max<size_t>(1, manager->characterTemplates.size()));
+        if (manager->PlaceIndex() != wantPlace || manager->SkinIndex() != wantSkin) {
+          manager->SetPlaceIndex(wantPlace);
+          manager->SetSkinIndex(wantSkin);
+          game::GameController::Instance().SetRestartFlag(1);
+          engine.ReloadActiveScene();
+          engine.RunFrame();
+          log.AfterFrame(engine);
+          continue;
+        }
+      }
+    }
+
+    Plan plan = Draw(random);
+    double t = 0;
+    bool pressed = false, released = false, airPressed = false, airReleased = false;
+    bool ended = false;
+    while (!engine.quitRequested()) {
+      t = log.roundTime(engine);
+      if (!pressed && t + frame / 2 >= plan.press) pressed = true, Pointer(engine, platform::InputEvent::Kind::PointerDown);
+      else if (pressed && !released && t + frame / 2 >= plan.release)
+        released = true, Pointer(engine, platform::InputEvent::Kind::PointerUp);
+      else if (released && !airPressed && t + frame / 2 >= plan.airPress)
+        airPressed = true, Pointer(engine, platform::InputEvent::Kind::PointerDown);
+      else if (airPressed && !airReleased && t + frame / 2 >= plan.airRelease)
+        airReleased = true, Pointer(engine, platform::InputEvent::Kind::PointerUp);
+      engine.RunFrame();
+      log.AfterFrame(engine);
+      if (const auto& o = log.endedThisFrame()) {
+        ended = true;
+        if (o->ending == "landing") {
+          ++landings;
+          if (!o->roundFailed) ++targetLandings;
+        } else {
+          ++ragdolls;
+        }
+        break;
+      }
+      if (t > plan.press + options.roundLimit) break;
+    }
+    if (!ended) {
+      ++unfinished;
+      nlohmann::json stuck = {{"event", "stuck"}, {"place", 0}, {"press", plan.press}, {"release", plan.release},
+                              {"airPress", plan.airPress}, {"airRelease", plan.airRelease}};
+      if (auto* manager = engine.world().FindFirstActive<game::GameManager>()) stuck["place"] = manager->PlaceIndex();
+      log.Print(stuck);
+    }
+    ++played;
+    if (airPressed && !airReleased) Pointer(engine, platform::InputEvent::Kind::PointerUp);
+    // A moment to see the end, then retry.
+    for (int i = 0; i < 30 && !engine.quitRequested(); ++i) {
+      engine.RunFrame();
+      log.AfterFrame(engine);
+    }
+    if (played < options.rounds) {
+      game::GameController::Instance().SetRestartFlag(1);
+      engine.ReloadActiveScene();
+      engine.RunFrame();
+      log.AfterFrame(engine);
+    }
+  }
+  return {{"event", "bot"},         {"rounds", played},         {"landings", landings},
+          {"targetLandings", targetLandings}, {"ragdolls", ragdolls}, {"unfinished", unfinished},
+          {"seed", options.seed}};
+}
+
+}  // namespace app
