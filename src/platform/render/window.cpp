@@ -1,6 +1,7 @@
 #include "platform/render/window.h"
 
 #include <SDL.h>
+#include <epoxy/gl.h>
 
 #include <algorithm>
 #include <cctype>
@@ -70,6 +71,8 @@ std::unique_ptr<Window> Window::Create(const WindowOptions& options, std::string
   if (options.vsync) SDL_GL_SetSwapInterval(1);  // refusal is fine: the frame loop still paces itself
   window->startCounter_ = SDL_GetPerformanceCounter();
   window->counterFrequency_ = static_cast<double>(SDL_GetPerformanceFrequency());
+  const char* driver = SDL_GetCurrentVideoDriver();
+  window->offscreen_ = driver && SDL_strcmp(driver, "offscreen") == 0;
   window->minimized_ = (SDL_GetWindowFlags(window->window_) & SDL_WINDOW_MINIMIZED) != 0;
   return window;
 }
@@ -245,7 +248,12 @@ void Window::InjectChange(Change change) {
   SDL_PushEvent(&e);
 }
 
-void Window::Swap() { SDL_GL_SwapWindow(window_); }
+void Window::Swap() {
+  SDL_GL_SwapWindow(window_);
+  // Offscreen, the window is a pbuffer whose swap does nothing: without a finish, Mesa
+  // queues frame after frame of work and memory grows by megabytes a frame.
+  if (offscreen_) glFinish();
+}
 
 int Window::DrawableWidth() const {
   int w = 0, h = 0;

@@ -88,6 +88,7 @@ class Window {
   unsigned long long startCounter_ = 0;
   double counterFrequency_ = 1;
   bool minimized_ = false;
+  bool offscreen_ = false;  // SDL's offscreen driver: a pbuffer, nothing is shown
   int samples_ = 1;
   // Who holds the primary pointer: nobody, a finger (its SDL id in primaryFinger_), or the mouse.
   enum class Primary { None, Finger, Mouse } primary_ = Primary::None;
