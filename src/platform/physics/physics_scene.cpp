@@ -82,6 +82,53 @@ btTransform ColliderFrame(const Collider& c) {
   return btTransform(ToBt(t.rotation()), ToBt(t.TransformPoint(c.center())));
 }
 
+// A world pose composed from the root down in one walk, without matrices (the engine's own
+// reads build a matrix and normalise a rotation per level: most of a resting step). Physics
+// only compares poses it computed this same way, so the arithmetic need only be repeatable.
+struct Pose {
+  Vec3 position{};
+  Quat rotation{};
+  Vec3 scale{1, 1, 1};
+};
+
+Pose Compose(const Pose& parent, const Transform& t) {
+  Pose w;
+  w.position = parent.position + parent.rotation * Scale(parent.scale, t.localPosition());
+  w.rotation = parent.rotation * t.localRotation();
+  w.scale = Scale(parent.scale, t.localScale());
+  return w;
+}
+
+constexpr int kMaxChain = 64;
+
+// The pose of t; also how many ancestors it has and whether one of them drives its
+// descendants' poses (an enabled Animator), when asked.
+Pose Walk(const Transform& t, int* depth = nullptr, bool* driven = nullptr) {
+  const Transform* chain[kMaxChain];
+  int n = 0, d = 0;
+  bool drives = false;
+  chain[n++] = &t;
+  for (const Transform* a = t.parent(); a; a = a->parent()) {
+    ++d;
+    if (n < kMaxChain) chain[n++] = a;
+    if (!driven || drives) continue;
+    for (auto& c : a->gameObject().components())
+      if (c->enabled() && !c->isDestroyed() && c->DrivesDescendantPoses()) {
+        drives = true;
+        break;
+      }
+  }
+  if (depth) *depth = d;
+  if (driven) *driven = drives;
+  Pose w;
+  if (const Transform* above = chain[n - 1]->parent())  // deeper than the chain: rare
+    w = {above->position(), above->rotation(), above->lossyScale()};
+  while (n > 0) w = Compose(w, *chain[--n]);
+  return w;
+}
+
+float Divide(float a, float b) { return b != 0 ? a / b : a; }
+
 // Damping Bullet applies per second, so that a step of dt shrinks v by 1 / (1 + drag * dt).
 float BulletDamping(float drag) {
   if (drag <= 0) return 0;
@@ -331,20 +378,9 @@ BodyRecord* PhysicsScene::FindBody(GameObject& object) const {
 }
 
 bool PhysicsScene::WantsKinematic(BodyRecord& b, int* depth) const {
-  const GameObject& o = b.rb->gameObject();
   bool driven = false;
-  int d = 0;
-  for (const Transform* p = o.transform().parent(); p; p = p->parent()) {
-    ++d;
-    if (driven) continue;
-    for (auto& c : p->gameObject().components())
-      if (c->enabled() && !c->isDestroyed() && c->DrivesDescendantPoses()) {
-        driven = true;
-        break;
-      }
-  }
-  *depth = d;
-  return driven || b.rb->isKinematic_ || o.isStatic();
+  Walk(b.rb->transform(), depth, &driven);
+  return driven || b.rb->isKinematic_ || b.rb->gameObject().isStatic();
 }
 
 void PhysicsScene::SyncStructure() {
@@ -479,8 +515,9 @@ void PhysicsScene::CreateStatic(ShapeRecord& s) {
   Collider& c = *s.collider;
   s.shape = MakeShape(c).shape;
   btTransform frame = ColliderFrame(c);
-  s.lastPos = c.transform().position();
-  s.lastRot = c.transform().rotation();
+  Pose pose = Walk(c.transform());
+  s.lastPos = pose.position;
+  s.lastRot = pose.rotation;
   if (s.trigger) {
     s.object3d = MakeTrigger(s, frame);
     world_.addCollisionObject(s.object3d.get(), kTriggerGroup, kAll);
@@ -502,8 +539,9 @@ void PhysicsScene::CreateStatic(ShapeRecord& s) {
 void PhysicsScene::RebuildBody(BodyRecord& b) {
   Rigidbody& rb = *b.rb;
   Transform& t = rb.transform();
-  Vec3 position = t.position();
-  Quat rotation = t.rotation();
+  Pose pose = Walk(t);
+  Vec3 position = pose.position;
+  Quat rotation = pose.rotation;
   btTransform toObject = btTransform(ToBt(rotation), ToBt(position)).inverse();
 
   b.solids.clear();
@@ -800,7 +838,9 @@ void PhysicsScene::Step(float dt) {
     BodyRecord& b = *bp;
     if (!b.rb || !b.rigid || !b.inWorld) continue;
     int depth = 0;
-    bool kinematic = WantsKinematic(b, &depth);
+    bool driven = false;
+    Pose pose = Walk(b.rb->transform(), &depth, &driven);
+    bool kinematic = driven || b.rb->isKinematic_ || b.rb->gameObject().isStatic();
     if (depth != b.depth) {
       b.depth = depth;
       reorder = true;
@@ -814,9 +854,8 @@ void PhysicsScene::Step(float dt) {
       b.rigid->activate(true);
     }
     rb.pendingImpulse_ = rb.pendingForce_ = Vec3{};
-    const Transform& t = b.rb->transform();
-    Vec3 p = t.position();
-    Quat q = t.rotation();
+    Vec3 p = pose.position;
+    Quat q = pose.rotation;
     btTransform frame;
     if (kinematic) {
       frame = BodyFrame(p, q, b.offset);
@@ -831,6 +870,7 @@ void PhysicsScene::Step(float dt) {
     }
     b.lastPos = p;
     b.lastRot = q;
+    b.wasAsleep = !b.rigid->isActive();
     b.preVelocity = b.rigid->getLinearVelocity();
     b.preSpin = b.rigid->getAngularVelocity();
     for (ShapeRecord* s : b.triggers)
@@ -843,9 +883,9 @@ void PhysicsScene::Step(float dt) {
   for (auto& sp : shapes_) {
     ShapeRecord& s = *sp;
     if (s.body || !s.object3d || !s.collider || s.object->isStatic()) continue;
-    const Transform& t = s.collider->transform();
-    Vec3 p = t.position();
-    Quat q = t.rotation();
+    Pose pose = Walk(s.collider->transform());
+    Vec3 p = pose.position;
+    Quat q = pose.rotation;
     if (p == s.lastPos && q == s.lastRot) continue;
     s.lastPos = p;
     s.lastRot = q;
@@ -862,17 +902,26 @@ void PhysicsScene::Step(float dt) {
   world_.stepSimulation(dt, 0, dt);
   ++steps_;
 
-  // Dynamic bodies back to their transforms, then remember what the transforms now read.
+  // Dynamic bodies back to their transforms, parents first (a child's write must come
+  // after its parent's), through local poses.
   for (BodyRecord* b : writeOrder_) {
     if (b->kinematic || !b->inWorld) continue;
+    Transform& t = b->rb->transform();
+    Pose parent = t.parent() ? Walk(*t.parent()) : Pose{};
+    if (b->wasAsleep && !b->rigid->isActive()) {
+      // Asleep all step: Bullet left it be; only a parent's write can have shifted it.
+      Pose now = Compose(parent, t);
+      if (now.position == b->lastPos && now.rotation == b->lastRot) continue;
+    }
     btTransform object = b->rigid->getWorldTransform() * b->offset.inverse();
-    b->rb->transform().SetPositionAndRotation(FromBt(object.getOrigin()), FromBt(object.getRotation()));
-  }
-  for (BodyRecord* b : writeOrder_) {
-    if (b->kinematic || !b->inWorld) continue;
-    const Transform& t = b->rb->transform();
-    b->lastPos = t.position();
-    b->lastRot = t.rotation();
+    Quat toParent = parent.rotation.Conjugate();
+    Vec3 local = toParent * (FromBt(object.getOrigin()) - parent.position);
+    t.SetLocalPosition({Divide(local.x, parent.scale.x), Divide(local.y, parent.scale.y),
+                        Divide(local.z, parent.scale.z)});
+    t.SetLocalRotation(toParent * FromBt(object.getRotation()));
+    Pose written = Compose(parent, t);
+    b->lastPos = written.position;
+    b->lastRot = written.rotation;
   }
 
   CollectContacts();

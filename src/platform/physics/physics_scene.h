@@ -73,7 +73,8 @@ struct BodyRecord {
   bool kinematic = false;              // the mode Bullet has now
   bool dirty = true;                   // colliders changed: rebuild the compound
   int depth = 0;                       // ancestors of its object (write-back order)
-  Vec3 lastPos{};                      // its object's pose as last read or written
+  bool wasAsleep = false;              // asleep as the last step began
+  Vec3 lastPos{};                      // its object's world pose as last read or written
   Quat lastRot{};
 };
 
