@@ -1,0 +1,171 @@
+// The built program, run as a player or a script would run it.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "testing/fixture.h"
+
+namespace {
+
+using testing::HasSubstr;
+namespace fs = std::filesystem;
+
+struct Outcome {
+  int exitCode = -1;
+  std::string out, err;
+};
+
+std::string ReadFile(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void WriteFile(const fs::path& file, const std::string& text) {
+  std::ofstream out(file, std::ios::binary);
+  out << text;
+}
+
+std::string Quoted(const std::string& arg) {
+  std::string q = "'";
+  for (char c : arg) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+class Binary : public testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(fs::exists(SOMERSAULT_TEST_BINARY)) << "build the somersault target first"; }
+
+  Outcome Somersault(const std::vector<std::string>& args) {
+    std::string command = Quoted(SOMERSAULT_TEST_BINARY);
+    for (auto& a : args) command += " " + Quoted(a);
+    fs::path out = scratch_.path() / "stdout", err = scratch_.path() / "stderr";
+    command += " > " + Quoted(out.string()) + " 2> " + Quoted(err.string()) + " < /dev/null";
+    int status = std::system(command.c_str());
+    Outcome r;
+    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.out = ReadFile(out);
+    r.err = ReadFile(err);
+    return r;
+  }
+
+  Outcome Prefs(const std::vector<std::string>& args) {
+    std::vector<std::string> all = {"prefs"};
+    all.insert(all.end(), args.begin(), args.end());
+    all.insert(all.end(), {"--data", data()});
+    return Somersault(all);
+  }
+
+  // The --report object: the last line of standard output.
+  nlohmann::json Report(const Outcome& r) {
+    std::string text = r.out;
+    while (!text.empty() && text.back() == '\n') text.pop_back();
+    std::string last = text.substr(text.rfind('\n') == std::string::npos ? 0 : text.rfind('\n') + 1);
+    auto j = nlohmann::json::parse(last, nullptr, false);
+    EXPECT_FALSE(j.is_discarded()) << "not a JSON line: " << r.out;
+    return j;
+  }
+
+  Outcome PlayFiveFrames() { return Somersault({"--headless", "--data", data(), "--report", "--frames", "5"}); }
+
+  std::string data() const { return data_.path().string(); }
+
+  testing_support::TempDir data_, scratch_;
+};
+
+TEST_F(Binary, AHeadlessRunReportsTheMenuOfAFreshInstallation) {
+  Outcome r = PlayFiveFrames();
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  auto report = Report(r);
+  EXPECT_EQ(report["scene"], "main");
+  EXPECT_EQ(report["frames"], 5);
+  EXPECT_EQ(report["state"], "Menu");
+  EXPECT_EQ(report["inputEnabled"], false);
+  EXPECT_EQ(report["flipCount"], 0);
+  EXPECT_EQ(report["bestFlipCount"], 0);
+  EXPECT_EQ(report["loseCount"], 0);
+  EXPECT_TRUE(fs::exists(data_.path() / "prefs.sqlite3"));
+}
+
+TEST_F(Binary, StoredValuesCarryIntoTheNextRunAndTheRestartFlagIsConsumed) {
+  ASSERT_EQ(Prefs({"set", "BestFlipCount", "7"}).exitCode, 0);
+  ASSERT_EQ(Prefs({"set", "GameLoseCount", "2"}).exitCode, 0);
+  ASSERT_EQ(Prefs({"set", "RestartFlag", "1"}).exitCode, 0);
+  Outcome r = PlayFiveFrames();
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  auto report = Report(r);
+  EXPECT_EQ(report["state"], "Playing");
+  EXPECT_EQ(report["inputEnabled"], true);
+  EXPECT_EQ(report["bestFlipCount"], 7);
+  EXPECT_EQ(report["loseCount"], 2);
+  EXPECT_EQ(Prefs({"get", "RestartFlag"}).out, "0\n");
+}
+
+TEST_F(Binary, ThePrefsToolSetsGetsListsAndDeletes) {
+  EXPECT_EQ(Prefs({"set", "Alpha", "5"}).exitCode, 0);
+  EXPECT_EQ(Prefs({"set", "Beta", "-2"}).exitCode, 0);
+  EXPECT_EQ(Prefs({"set", "Alpha", "6"}).exitCode, 0);
+  Outcome list = Prefs({"list"});
+  EXPECT_EQ(list.exitCode, 0);
+  EXPECT_EQ(list.out, "Alpha = 6\nBeta = -2\n");
+  Outcome get = Prefs({"get", "Alpha"});
+  EXPECT_EQ(get.exitCode, 0);
+  EXPECT_EQ(get.out, "6\n");
+
+  EXPECT_EQ(Prefs({"delete", "Alpha"}).exitCode, 0);
+  Outcome missing = Prefs({"get", "Alpha"});
+  EXPECT_NE(missing.exitCode, 0);
+  EXPECT_THAT(missing.err, HasSubstr("'Alpha'"));
+  EXPECT_EQ(missing.out, "");
+  EXPECT_EQ(Prefs({"list"}).out, "Beta = -2\n");
+  EXPECT_EQ(Prefs({"delete", "Never"}).exitCode, 0) << "deleting an absent key is fine";
+}
+
+TEST_F(Binary, AMistakeOnTheCommandLineExitsWithItsMessageAndTouchesNothing) {
+  Outcome r = Somersault({"--headless", "--data", data(), "--lang", "xx"});
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_THAT(r.err, HasSubstr("'xx'"));
+  EXPECT_EQ(r.out, "");
+  EXPECT_FALSE(fs::exists(data_.path() / "prefs.sqlite3"));
+}
+
+TEST_F(Binary, AMalformedScriptLineStopsTheRunNamingTheLine) {
+  fs::path script = scratch_.path() / "round.txt";
+  WriteFile(script, "# warm-up\nat 0.5 down\nat later up\n");
+  Outcome r = Somersault({"--headless", "--data", data(), "--script", script.string(), "--report"});
+  EXPECT_NE(r.exitCode, 0);
+  EXPECT_THAT(r.err, HasSubstr(script.string() + ":3:"));
+  EXPECT_THAT(r.err, HasSubstr("'later'"));
+  EXPECT_EQ(r.out, "") << "no report for a run that never started";
+}
+
+TEST_F(Binary, ADamagedStoreIsMovedAsideKeptAndTheGameStillStarts) {
+  const std::string garbage(4096, 'x');
+  WriteFile(data_.path() / "prefs.sqlite3", garbage);
+  Outcome r = PlayFiveFrames();
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(Report(r)["state"], "Menu");
+  EXPECT_GE(Report(r)["logErrors"].get<int>(), 1) << "the damage is logged";
+  EXPECT_THAT(r.err, HasSubstr("prefs.sqlite3"));
+
+  std::vector<fs::path> aside;
+  for (auto& e : fs::directory_iterator(data_.path()))
+    if (e.path().filename().string().rfind("prefs.sqlite3.damaged-", 0) == 0) aside.push_back(e.path());
+  ASSERT_EQ(aside.size(), 1u) << "the damaged file is kept beside the new store";
+  EXPECT_EQ(ReadFile(aside[0]), garbage);
+  // The fresh store works.
+  EXPECT_EQ(Prefs({"set", "BestFlipCount", "3"}).exitCode, 0);
+  EXPECT_EQ(Report(PlayFiveFrames())["bestFlipCount"], 3);
+}
+
+}  // namespace
