@@ -41,7 +41,7 @@ struct ShapeRecord;
 struct JointRecord;
 }  // namespace detail
 
-// Axes a body may not move along or turn about (world axes).
+// Axes a body may not move along or turn about (world axes, not the body's own).
 enum class RigidbodyConstraints : uint32_t {
   None = 0,
   FreezePositionX = 1u << 0,
@@ -65,7 +65,9 @@ constexpr bool HasAny(RigidbodyConstraints set, RigidbodyConstraints flags) {
 }
 
 // A simulated body. Its frame is its object's transform; the centre of mass sits at the
-// volume-weighted middle of its solid colliders.
+// volume-weighted middle of its solid colliders (triggers weigh nothing). Where the
+// colliders sit within the body is taken when it is built: moving a collider's child
+// object later counts once a collider of the body is enabled, disabled or changed.
 //
 // A body is kinematic (moved only by its transform, pushing dynamic bodies aside) while
 // isKinematic is set, while an ancestor's component drives descendant poses, or while its
@@ -83,13 +85,15 @@ class Rigidbody : public Component {
   bool useGravity() const { return useGravity_; }
   void SetUseGravity(bool value);
   bool isKinematic() const { return isKinematic_; }
-  void SetKinematic(bool value);          // takes effect at the next step
+  void SetKinematic(bool value);          // at once: a velocity or impulse given next applies
   float drag() const { return drag_; }
   void SetDrag(float perSecond);          // linear: v shrinks by 1 / (1 + drag * dt) per step
   float angularDrag() const { return angularDrag_; }
   void SetAngularDrag(float perSecond);
   bool continuous() const { return continuous_; }
-  void SetContinuous(bool value);         // swept collision for fast, thin bodies
+  // Swept collision for fast, small bodies. Bullet sweeps convex shapes only: it works for a
+  // body of one solid collider, not for one made of several.
+  void SetContinuous(bool value);
 
   Constraints constraints() const;
   void SetConstraints(Constraints constraints);
@@ -101,7 +105,9 @@ class Rigidbody : public Component {
   // rad/s about world axes.
   Vec3 angularVelocity() const;
   void SetAngularVelocity(Vec3 radiansPerSecond);
-  // N*s at the centre of mass: the velocity changes by impulse / mass at once.
+  // N*s at the centre of mass: the velocity changes by impulse / mass at once. Ignored while
+  // isKinematic; on a body driven from above (or static-marked) it waits for the next step
+  // and applies if the body is dynamic by then (its driver was just disabled).
   void AddImpulse(Vec3 impulse);
   // N, acting during the next step only.
   void AddForce(Vec3 force);
@@ -278,7 +284,9 @@ class HingeJoint : public Joint {
 
 // The physics of one loaded scene. The engine makes a fresh one on every scene load
 // (recreating a Bullet world is deterministic; resetting one in place is not); bodies
-// and colliders of objects that survive the load join the new world.
+// and colliders of objects that survive the load join the new world, keeping their motion.
+// The broadphase covers 2 km on each side of the origin (things beyond still collide, only
+// slower) and holds up to 8000 colliders.
 class PhysicsWorld {
  public:
   explicit PhysicsWorld(Engine& engine);

@@ -448,7 +448,7 @@ void PhysicsScene::SyncStructure() {
   for (auto& b : bodies_)
     if (b->dirty) RebuildBody(*b);
   for (auto& s : shapes_)
-    if (!s->body && !s->object3d) CreateStatic(*s);
+    if (!s->body && !s->object3d && s->dirty) CreateStatic(*s);
   for (auto& j : joints_)
     if (!j->constraint) CreateJoint(*j);
 
@@ -511,8 +511,20 @@ std::unique_ptr<btCollisionObject> MakeTrigger(ShapeRecord& s, const btTransform
 }
 }  // namespace
 
+bool PhysicsScene::HasRoom(const GameObject& object) {
+  // The broadphase has a fixed number of handles; past it Bullet would corrupt itself.
+  if (world_.getNumCollisionObjects() < kMaxObjects) return true;
+  if (!warnedFull_)
+    engine_->log().Error("physics: more than " + std::to_string(kMaxObjects) + " colliders in the scene; " +
+                         object.Path() + " and any further ones are left out");
+  warnedFull_ = true;
+  return false;
+}
+
 void PhysicsScene::CreateStatic(ShapeRecord& s) {
   Collider& c = *s.collider;
+  s.dirty = false;
+  if (!HasRoom(c.gameObject())) return;
   s.shape = MakeShape(c).shape;
   btTransform frame = ColliderFrame(c);
   Pose pose = Walk(c.transform());
@@ -533,7 +545,6 @@ void PhysicsScene::CreateStatic(ShapeRecord& s) {
     s.object3d = std::move(r);
   }
   s.inWorld = true;
-  s.dirty = false;
 }
 
 void PhysicsScene::RebuildBody(BodyRecord& b) {
@@ -647,11 +658,12 @@ void PhysicsScene::RebuildBody(BodyRecord& b) {
   ApplySettings(b);
 
   for (ShapeRecord* s : b.triggers) {
+    s->dirty = false;
+    if (!HasRoom(*s->object)) continue;
     s->object3d = MakeTrigger(*s, frame * s->local);
     world_.addCollisionObject(s->object3d.get(), kTriggerGroup, kAll);
     s->object3d->forceActivationState(DISABLE_DEACTIVATION);
     s->inWorld = true;
-    s->dirty = false;
   }
   for (ShapeRecord* s : b.solids) s->dirty = false;
   b.lastPos = position;
@@ -660,6 +672,8 @@ void PhysicsScene::RebuildBody(BodyRecord& b) {
 }
 
 void PhysicsScene::AddBodyToWorld(BodyRecord& b, bool kinematic) {
+  b.inWorld = false;
+  if (!HasRoom(b.rb->gameObject())) return;
   btRigidBody& r = *b.rigid;
   int flags = r.getCollisionFlags() | btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK;
   if (kinematic) {
@@ -874,7 +888,7 @@ void PhysicsScene::Step(float dt) {
     b.preVelocity = b.rigid->getLinearVelocity();
     b.preSpin = b.rigid->getAngularVelocity();
     for (ShapeRecord* s : b.triggers)
-      if (s->object3d) s->object3d->setWorldTransform(frame * s->local);
+      if (s->inWorld) s->object3d->setWorldTransform(frame * s->local);
   }
   if (reorder) RebuildWriteOrder();
 
@@ -882,7 +896,7 @@ void PhysicsScene::Step(float dt) {
   bool wake = false;
   for (auto& sp : shapes_) {
     ShapeRecord& s = *sp;
-    if (s.body || !s.object3d || !s.collider || s.object->isStatic()) continue;
+    if (s.body || !s.inWorld || !s.collider || s.object->isStatic()) continue;
     Pose pose = Walk(s.collider->transform());
     Vec3 p = pose.position;
     Quat q = pose.rotation;

@@ -163,6 +163,7 @@ class PhysicsScene {
   void AddBodyToWorld(BodyRecord& b, bool kinematic);
   void SwitchMode(BodyRecord& b, bool kinematic);
   void RemoveBodyFromWorld(BodyRecord& b);
+  bool HasRoom(const GameObject& object);
   void CreateStatic(ShapeRecord& s);
   void RemoveShapeObject(ShapeRecord& s);
   static GameObject* NearestBodyObject(const Joint& joint);
@@ -204,6 +205,7 @@ class PhysicsScene {
   bool structureDirty_ = false;
   bool orderDirty_ = true;
   int64_t steps_ = 0;
+  bool warnedFull_ = false;
 };
 
 }  // namespace platform::detail

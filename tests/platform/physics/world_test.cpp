@@ -166,6 +166,24 @@ INSTANTIATE_TEST_SUITE_P(Files, BadPhysicsField,
                                          BadField{"body_ref", {"Arm", "connectedBody", "#plain"}}),
                          [](const testing::TestParamInfo<BadField>& i) { return std::string(i.param.scene); });
 
+TEST(PhysicsScene, CollidersBeyondWhatTheWorldHoldsAreLeftOutWithOneMessage) {
+  auto e = MakeEngine();
+  GameObject& faller = e->world().CreateObject("Faller");
+  faller.transform().SetPosition({-10, 5, 0});
+  faller.AddComponent<Rigidbody>();
+  faller.AddComponent<SphereCollider>();
+  for (int i = 0; i < 8010; ++i) {
+    GameObject& o = e->world().CreateObject("Pebble" + std::to_string(i));
+    o.transform().SetPosition({static_cast<float>(i % 100) * 2, 0, static_cast<float>(i / 100) * 2});
+    o.AddComponent<SphereCollider>().SetRadius(0.1f);
+  }
+  RunSteps(*e, 10);
+  int messages = 0;
+  for (auto& line : e->log().lines()) messages += line.text.find("colliders in the scene") != std::string::npos;
+  EXPECT_EQ(messages, 1);
+  EXPECT_LT(faller.transform().position().y, 4.9f) << "the world goes on";
+}
+
 TEST(PhysicsScene, AJointWithoutABodyIsNamedInTheLogOnce) {
   auto e = MakeEngine();
   GameObject& o = e->world().CreateObject("Loose");
