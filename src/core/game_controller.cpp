@@ -1,6 +1,7 @@
 #include "core/game_controller.h"
 
 #include "core/save_manager.h"
+#include "ui/ui_manager.h"
 
 namespace game {
 
@@ -36,6 +37,7 @@ void GameController::LandIfPlaying() {
 void GameController::SetFlipCount(int value) {
   flipCount = value;
   SetBestFlipCount(value);
+  UIManager::Instance().RefreshFlipsText();
 }
 
 void GameController::SetBestFlipCount(int value) {
@@ -46,7 +48,10 @@ void GameController::SetBestFlipCount(int value) {
 
 void GameController::SetLoseCount(int value) {
   loseCount = value;
-  if (value > 2) loseCount = 0;
+  if (value > 2) {
+    loseCount = 0;
+    if (auto* overlay = UIManager::Instance().adOverlay.get()) overlay->SetActive(true);
+  }
   SaveManager::Set("GameLoseCount", loseCount);
 }
 

@@ -9,6 +9,7 @@
 #include "platform/scene/scene.h"
 #include "platform/system/log.h"
 #include "player/player_controller.h"
+#include "ui/ui_manager.h"
 
 namespace game {
 
@@ -119,6 +120,7 @@ void FootController::ReplaceWithLandingFigure(platform::Rigidbody& figureBody) {
 
   if (auto* animator = figure.GetComponent<platform::Animator>()) animator->SetEnabled(false);
   GameController::Instance().SetState(GameState::RoundOver);
+  UIManager::Instance().RefreshPanels();
   figure.SetActive(false);
 }
 

@@ -4,6 +4,7 @@
 #include "platform/animation/animation.h"
 #include "platform/engine/engine.h"
 #include "platform/physics/physics.h"
+#include "ui/ui_manager.h"
 
 namespace game {
 
@@ -175,6 +176,7 @@ void PlayerController::BecomeRagdoll() {
   for (auto& body : ragdollBodies_)
     if (auto* b = body.get(); b && b != main) b->SetUseGravity(true);
   if (auto* capsule = capsuleCollider.get()) capsule->SetEnabled(false);
+  UIManager::Instance().RefreshPanels();
 }
 
 }  // namespace game

@@ -1,0 +1,90 @@
+#include "ui/block_content.h"
+
+#include "core/game_controller.h"
+#include "core/game_manager.h"
+#include "core/save_manager.h"
+#include "localization/localization_base.h"
+#include "platform/animation/animation.h"
+#include "platform/ui/widgets.h"
+#include "ui/snap_scrolling.h"
+#include "ui/ui_manager.h"
+
+namespace game {
+
+std::string BlockContent::EntryKey(bool trick, int index) {
+  return (trick ? "ItemTrick" : "ItemCharacter") + std::to_string(index);
+}
+
+void BlockContent::Start() {
+  SaveManager::Set(EntryKey(true, 0), 1);
+  SaveManager::Set(EntryKey(false, 0), 1);
+  chooserList = gameObject().GetComponent<SnapScrolling>();
+  if (SnapScrolling* list = chooserList.get()) list->selectionChanged.AddListener([this] { RefreshAction(); });
+  RefreshAction();
+}
+
+void BlockContent::RefreshAction() {
+  SnapScrolling* list = chooserList.get();
+  if (!list) return;
+  const int i = list->SelectedIndex();
+  if (list->showTricks) PlaySelectedTrickPreview();
+  const bool open = SaveManager::HasKey(EntryKey(list->showTricks, i));
+
+  if (auto* mark = lockedMark.get()) mark->SetActive(!open);
+  if (auto* label = actionLabel.get()) {
+    // A missing key leaves the caption empty.
+    std::optional<std::string> caption = LocalizationBase::GetText(open ? "Select" : "Open");
+    label->SetText(caption ? *caption : std::string());
+  }
+  if (auto* button = actionButton.get()) {
+    button->SetInteractable(true);
+    button->RemoveAllListeners();
+    if (open)
+      button->AddListener([this] { SelectEntry(); });
+    else
+      button->AddListener([this] { OpenSelectedEntry(); });
+  }
+}
+
+void BlockContent::PlaySelectedTrickPreview() {
+  for (auto& preview : trickPreviews)
+    if (auto* animator = preview.get()) animator->SetBool("TrickPlay", false);
+  SnapScrolling* list = chooserList.get();
+  if (!list) return;
+  const int i = list->SelectedIndex();
+  if (i < 0 || i >= static_cast<int>(trickPreviews.size())) return;
+  if (auto* animator = trickPreviews[i].get()) {
+    animator->SetInteger("TrickNumber", i);
+    animator->SetBool("TrickPlay", true);
+  }
+}
+
+void BlockContent::SelectEntry() {
+  SnapScrolling* list = chooserList.get();
+  if (!list) return;
+  const int i = list->SelectedIndex();
+  if (list->showTricks) {
+    GameManager::Instance().SetTrickIndex(i);
+    GameController::Instance().SetState(GameState::Playing);
+    UIManager::Instance().RefreshPanels();
+    UIManager::Instance().EnableInputSoon();
+    GameManager::Instance().ApplyTrickNumber();
+  } else {
+    GameManager::Instance().SetSkinIndex(i);
+    UIManager::Instance().ShowTrickChooser();
+  }
+}
+
+void BlockContent::OpenSelectedEntry() {
+  // Left for the ad policy: it shows a rewarded video and calls UnlockSelectedEntry once
+  // the reward is earned. Until then the entry stays locked, as with no video loaded.
+}
+
+void BlockContent::UnlockSelectedEntry() {
+  SnapScrolling* list = chooserList.get();
+  if (!list) return;
+  SaveManager::Set(EntryKey(list->showTricks, list->SelectedIndex()), 1);
+  RefreshAction();
+}
+
+}  // namespace game

@@ -1,0 +1,75 @@
+// The whole loop on the game's own main scene: menu, both lists, a round, the
+// end-of-round screen and its buttons, all through scripted pointer input.
+#include <gtest/gtest.h>
+
+#include "app/report.h"
+#include "ui_game.h"
+
+namespace {
+
+using game::GameState;
+using ui_game::Game;
+
+class MainLoop : public ::testing::Test {
+ protected:
+  platform::MemoryPrefStore store;
+  Game g{store, "main"};
+
+  // Runs `script` (times from now) and then frames until `done` holds or `seconds` pass.
+  template <class Done>
+  bool Play(const std::string& script, double seconds, Done done) {
+    std::string timed;
+    const double now = g.e().time().realTime();
+    std::istringstream lines(script);
+    for (std::string line; std::getline(lines, line);) {
+      std::istringstream words(line);
+      double at;
+      std::string rest;
+      words >> at;
+      std::getline(words, rest);
+      timed += "at " + std::to_string(now + at) + rest + "\n";
+    }
+    g.e().SetScript(testing_support::Script(timed));
+    const double end = g.e().time().time() + seconds;
+    while (g.e().time().time() < end) {
+      g.e().RunFrame();
+      if (done()) return true;
+    }
+    return false;
+  }
+  // Plays one round from its first frame: a press held through the crouch, then a hold in the air.
+  bool PlayRound() {
+    return Play("0.3 hold 0.9\n1.4 hold 1.2\n", 20, [&] { return g.controller().State() == GameState::RoundOver; });
+  }
+};
+
+TEST_F(MainLoop, FromTheMenuThroughBothListsIntoARoundAndOnToTheEndOfRoundScreen) {
+  ASSERT_EQ(g.controller().State(), GameState::Menu);
+  ASSERT_TRUE(Play("0.2 click Canvas/Menu/Play\n0.6 click Canvas/Chooser/Action\n1.0 click Canvas/Chooser/Action\n", 1.5,
+                   [&] { return g.controller().inputEnabled; }));
+  EXPECT_EQ(g.controller().State(), GameState::Playing);
+  EXPECT_EQ(g.Panels(), (std::map<std::string, bool>{
+                            {"Menu", false}, {"GameOver", false}, {"Play", true}, {"Chooser", false}, {"Reserved", false}}));
+  ASSERT_TRUE(PlayRound()) << "the round never ended";
+  const bool failed = g.manager().roundFailed;
+  EXPECT_EQ(g.controller().LoseCount(), 1);
+
+  g.RunSeconds(2.1);
+  nlohmann::json r = app::BuildReport(g.e());
+  EXPECT_EQ(r["panels"], nlohmann::json::array({"GameOver"}));
+  EXPECT_EQ(r["labels"]["Canvas/GameOver/Card/CurrentScore"],
+            "Flips this round: " + std::to_string(g.controller().FlipCount()));
+  EXPECT_EQ(g.Active("Canvas/GameOver/Card/NextPlace"), !failed);
+  EXPECT_TRUE(g.e().scriptProblems().empty());
+
+  // Retry: straight back into a round at the same place, input open at once.
+  const int place = g.manager().PlaceIndex();
+  ASSERT_TRUE(Play("0.1 click Canvas/GameOver/Card/Restart\n", 1, [&] { return g.e().sceneLoadCount() > 1; }));
+  g.e().RunFrame();
+  EXPECT_EQ(g.controller().State(), GameState::Playing);
+  EXPECT_TRUE(g.controller().inputEnabled);
+  EXPECT_EQ(g.manager().PlaceIndex(), place);
+  EXPECT_TRUE(g.Active("Canvas/Play"));
+}
+
+}  // namespace

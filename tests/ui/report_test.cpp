@@ -1,0 +1,42 @@
+// What --report tells about the screen: active panels, shown texts, clickable buttons.
+#include <gtest/gtest.h>
+
+#include "app/report.h"
+#include "ui_game.h"
+
+namespace {
+
+using ui_game::Game;
+
+TEST(ScreenReport, ListsTheActivePanelsTheShownTextsAndTheClickableButtons) {
+  platform::MemoryPrefStore store;
+  Game g(store);
+  nlohmann::json r = app::BuildReport(g.e());
+  EXPECT_EQ(r["panels"], nlohmann::json::array({"Menu"}));
+  EXPECT_EQ(r["labels"]["Canvas/Menu/Play/Label"], "Play");
+  EXPECT_EQ(r["labels"]["Canvas/Menu/Title"], "SOMERSAULT");
+  EXPECT_FALSE(r["labels"].contains("Canvas/Play/Flips"));  // on a hidden panel
+  EXPECT_EQ(r["buttons"], nlohmann::json::array({"Canvas/Menu/Play", "Canvas/Menu/Characters", "Canvas/Menu/Tricks",
+                                                  "Canvas/Menu/FirstLink", "Canvas/Menu/SecondLink"}));
+
+  g.OpenCharacters();
+  g.SelectEntry(1);  // locked: the action button still takes clicks
+  g.ButtonAt("Canvas/Chooser/Back").SetInteractable(false);
+  r = app::BuildReport(g.e());
+  EXPECT_EQ(r["panels"], nlohmann::json::array({"Chooser"}));
+  EXPECT_EQ(r["labels"]["Canvas/Chooser/Action/Label"], "Unlock");
+  EXPECT_EQ(r["labels"]["Canvas/Chooser/CharacterTitle"], "Choose a character");
+  EXPECT_EQ(r["buttons"], nlohmann::json::array({"Canvas/Chooser/Action"}));
+}
+
+TEST(ScreenReport, TheAdOverlayCountsAsAPanelWhenItShows) {
+  platform::MemoryPrefStore store;
+  store.SetInt("GameLoseCount", 2);
+  Game g(store);
+  g.controller().SetState(game::GameState::RoundOver);
+  g.ui().RefreshPanels();
+  nlohmann::json r = app::BuildReport(g.e());
+  EXPECT_EQ(r["panels"], nlohmann::json::array({"Menu", "AdOverlay"}));
+}
+
+}  // namespace
