@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -181,6 +182,22 @@ bool OnPath(const std::string& program) {
 std::string ReadAll(const std::filesystem::path& file) {
   std::ifstream in(file);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST(NoDisplay, GameSaysSoInOneLineAndPlaysHeadless) {
+  testing_support::TempDir dir;
+  const auto out = dir.path() / "out.txt", err = dir.path() / "err.txt";
+  std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER " + std::string(SOMERSAULT_TEST_BINARY) +
+                        " --frames 30 --report --data " + (dir.path() / "data").string() + " >" + out.string() +
+                        " 2>" + err.string();
+  ASSERT_EQ(std::system(command.c_str()), 0) << ReadAll(err);
+  const std::string errors = ReadAll(err);
+  EXPECT_NE(errors.find("playing headless"), std::string::npos) << errors;
+  EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+  auto report = nlohmann::json::parse(ReadAll(out), nullptr, false);
+  ASSERT_FALSE(report.is_discarded()) << ReadAll(out);
+  EXPECT_EQ(report["frames"], 30);
+  EXPECT_DOUBLE_EQ(report["time"].get<double>(), 0.5) << "headless frames of 1/60 s";
 }
 
 TEST(RealWindow, GameOpensAWindowUnderXvfbPlaysAScriptAndExits) {
