@@ -519,6 +519,9 @@ def landing_template(o):
     pose = poses(b)["landing"]
     return {"objects": [{
         "name": "Landing " + o.name.capitalize(),
+        # Switched off by the landing swap before it ever poses; it holds the pose the figure
+        # shows after the swap, should anything switch it on again.
+        "components": [{"type": "Animator", "graph": "animation/landing-%s.json" % b.name}],
         "children": bone_entries(b, o, pose, False),
     }]}
 
@@ -580,6 +583,13 @@ def write_animation(b):
         write_json(os.path.join(d, "air-%s.json" % trick), clip([(0, p[trick])], length=1, loop=True,
                                                                 feet=[(0, FEET_REACH)]))
     write_json(os.path.join(d, "later.json"), clip([(0, p["later"])], bones=UPPER, length=1))
+    landed = dict(p["landing"])
+    landed["Spine"] = (landed["Spine"][0] + SPINE_TURN, 0, 0)
+    write_json(os.path.join(d, "landing.json"), clip([(0, landed)], length=1, loop=True))
+    write_json(os.path.join(ASSETS, "animation", "landing-%s.json" % b.name), {
+        "parameters": [],
+        "layers": [{"name": "Base", "weight": 1, "states": [{"name": "Land", "clip": base + "/landing.json"}],
+                    "transitions": []}]})
 
     states = [{"name": "Idle", "clip": base + "/idle.json", "loop": True},
               {"name": "Jump", "clip": base + "/jump.json"}]

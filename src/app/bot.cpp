@@ -1,5 +1,6 @@
 #include "app/bot.h"
 
+#include <optional>
 #include <random>
 
 #include "app/round_log.h"
@@ -7,6 +8,7 @@
 #include "core/game_manager.h"
 #include "platform/engine/engine.h"
 #include "platform/object/world.h"
+#include "platform/ui/ui.h"
 
 namespace app {
 
@@ -33,6 +35,36 @@ void Pointer(platform::Engine& engine, platform::InputEvent::Kind kind) {
   e.kind = kind;
   e.position = engine.input().screenSize() * 0.5f;
   engine.QueueInput(e);
+}
+
+// The end-of-round screen's retry button, and how long it may take to show (seconds).
+constexpr const char* kRetryButton = "Canvas/GameOver/Card/Restart";
+constexpr double kEndScreenWait = 4;
+
+// Runs frames until the widget at `path` is shown; false if it never is within `seconds`.
+bool WaitForWidget(platform::Engine& engine, RoundLog& log, const char* path, double seconds) {
+  const double until = engine.time().time() + seconds;
+  while (!engine.ui().LocateWidget(path)) {
+    if (engine.quitRequested() || engine.time().time() >= until) return false;
+    engine.RunFrame();
+    log.AfterFrame(engine);
+  }
+  return true;
+}
+
+// Presses and releases the pointer on the widget's centre, one frame each, as a finger would.
+bool Tap(platform::Engine& engine, RoundLog& log, const char* path) {
+  std::optional<platform::Vec2> at = engine.ui().LocateWidget(path);
+  if (!at) return false;
+  for (auto kind : {platform::InputEvent::Kind::PointerDown, platform::InputEvent::Kind::PointerUp}) {
+    platform::InputEvent e;
+    e.kind = kind;
+    e.position = *at;
+    engine.QueueInput(e);
+    engine.RunFrame();
+    log.AfterFrame(engine);
+  }
+  return true;
 }
 
 }  // namespace
@@ -105,16 +137,18 @@ nlohmann::json RunBot(platform::Engine& engine, const BotOptions& options, Round
     }
     ++played;
     if (airPressed && !airReleased) Pointer(engine, platform::InputEvent::Kind::PointerUp);
-    // A moment to see the end, then retry.
-    for (int i = 0; i < 30 && !engine.quitRequested(); ++i) {
-      engine.RunFrame();
-      log.AfterFrame(engine);
-    }
+    // A finished round shows the end-of-round screen; the next round starts from its retry
+    // button. A stuck round has no such screen and restarts the way the button would.
+    const bool endScreen = ended && WaitForWidget(engine, log, kRetryButton, kEndScreenWait);
+    if (ended && !endScreen) log.Print({{"event", "noEndScreen"}, {"button", kRetryButton}});
     if (played < options.rounds) {
-      game::GameController::Instance().SetRestartFlag(1);
-      engine.ReloadActiveScene();
-      engine.RunFrame();
-      log.AfterFrame(engine);
+      const int loads = engine.sceneLoadCount();
+      if (!endScreen || !Tap(engine, log, kRetryButton) || engine.sceneLoadCount() == loads) {
+        game::GameController::Instance().SetRestartFlag(1);
+        engine.ReloadActiveScene();
+        engine.RunFrame();
+        log.AfterFrame(engine);
+      }
     }
   }
   return {{"event", "bot"},         {"rounds", played},         {"landings", landings},

@@ -1,5 +1,6 @@
-// The soak player: rounds of random press, hold and air-hold timings, restarted the way the
-// retry button restarts them (restart flag, then a reload of the active scene).
+// The soak player: rounds of random press, hold and air-hold timings, each next one started
+// from the end-of-round screen's retry button (a stuck round, which has no such screen, is
+// restarted the way the button would: restart flag, then a reload of the active scene).
 #pragma once
 
 #include <cstdint>
