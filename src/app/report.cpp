@@ -5,8 +5,37 @@
 #include "platform/engine/engine.h"
 #include "platform/object/world.h"
 #include "platform/system/log.h"
+#include "platform/ui/widgets.h"
+#include "ui/ui_manager.h"
 
 namespace app {
+
+namespace {
+
+// What the screen shows: the active panels, every shown text and every button that takes a click.
+void AddScreen(platform::Engine& engine, nlohmann::json& r) {
+  nlohmann::json panels = nlohmann::json::array();
+  if (auto* ui = engine.world().FindFirstActive<game::UIManager>()) {
+    for (auto* panel : {&ui->menuPanel, &ui->gameOverPanel, &ui->playPanel, &ui->chooserPanel, &ui->reservedPanel,
+                        &ui->adOverlay})
+      if (platform::GameObject* o = panel->get(); o && o->activeInHierarchy()) panels.push_back(o->name());
+  }
+  r["panels"] = std::move(panels);
+  nlohmann::json labels = nlohmann::json::object();
+  std::vector<platform::Text*> texts;
+  engine.world().FindAll(texts);
+  for (platform::Text* text : texts)
+    if (text->isActiveAndEnabled()) labels[text->gameObject().Path()] = text->text();
+  r["labels"] = std::move(labels);
+  nlohmann::json buttons = nlohmann::json::array();
+  std::vector<platform::Button*> all;
+  engine.world().FindAll(all);
+  for (platform::Button* button : all)
+    if (button->IsInteractable()) buttons.push_back(button->gameObject().Path());
+  r["buttons"] = std::move(buttons);
+}
+
+}  // namespace
 
 nlohmann::json BuildReport(platform::Engine& engine) {
   nlohmann::json r;
@@ -28,6 +57,7 @@ nlohmann::json BuildReport(platform::Engine& engine) {
   for (auto& line : engine.log().lines()) errors += line.level == platform::LogLevel::Error;
   r["logErrors"] = errors;
   AddRoundOutcome(engine, r);
+  AddScreen(engine, r);
   if (!engine.scriptProblems().empty()) r["scriptProblems"] = engine.scriptProblems();
   return r;
 }

@@ -11,6 +11,9 @@
 #include "player/foot_controller.h"
 #include "player/player_controller.h"
 #include "screens/screen_shot.h"
+#include "ui/block_content.h"
+#include "ui/snap_scrolling.h"
+#include "ui/ui_manager.h"
 
 namespace game {
 
@@ -25,6 +28,10 @@ void RegisterGameComponents(platform::ComponentRegistry& registry) {
   registry.Register<LocalizationBase>("LocalizationBase");
   registry.Register<Localizations>("Localizations");
   registry.Register<ScreenShot>("ScreenShot");
+  registry.Register<UIManager>("UIManager");
+  registry.Register<SnapScrolling>("SnapScrolling");
+  registry.Method<SnapScrolling, bool>("SetScrolling", &SnapScrolling::SetScrolling);
+  registry.Register<BlockContent>("BlockContent");
 }
 
 }  // namespace game
