@@ -41,9 +41,10 @@ class Joints : public PhysicsTest {
 
 struct ConeCase {
   const char* name;
-  Vec3 kick;  // rad/s, world
-  bool twist; // measure the twist about the limb instead of the swing
-  float limit;
+  float swing1, swing2, twist;  // degrees
+  Vec3 kick;          // rad/s, world
+  bool measureTwist;  // the twist about the limb instead of the swing
+  float limit;        // the span the kick runs into
 };
 void PrintTo(const ConeCase& c, std::ostream* os) { *os << c.name; }
 
@@ -52,7 +53,7 @@ class ConeTwist : public Joints, public testing::WithParamInterface<ConeCase> {}
 TEST_P(ConeTwist, KeepsTheLimbAttachedAndWithinItsSpans) {
   ConeTwistJoint& j = Limb<ConeTwistJoint>();
   j.SetAxis({0, -1, 0});  // along the limb, downwards
-  j.SetLimits(30, 30, 20);
+  j.SetLimits(GetParam().swing1, GetParam().swing2, GetParam().twist);
   child->SetUseGravity(false);
   Steps(1);
   child->SetAngularVelocity(GetParam().kick);
@@ -61,7 +62,7 @@ TEST_P(ConeTwist, KeepsTheLimbAttachedAndWithinItsSpans) {
     Steps(1);
     maxGap = std::max(maxGap, AnchorGap());
     Quat pr = parent->transform().rotation(), cr = child->transform().rotation();
-    float angle = GetParam().twist ? std::fabs(TurnAbout(pr, cr, Vec3::Up()))
+    float angle = GetParam().measureTwist ? std::fabs(TurnAbout(pr, cr, Vec3::Up()))
                                    : std::acos(std::clamp(Dot(pr * Vec3::Up(), cr * Vec3::Up()), -1.0f, 1.0f)) * kRadToDeg;
     maxAngle = std::max(maxAngle, angle);
   }
@@ -71,9 +72,13 @@ TEST_P(ConeTwist, KeepsTheLimbAttachedAndWithinItsSpans) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kicks, ConeTwist,
-                         testing::Values(ConeCase{"SwingSideways", {0, 0, 6}, false, 30},
-                                         ConeCase{"SwingForward", {6, 0, 0}, false, 30},
-                                         ConeCase{"Twist", {0, 4, 0}, true, 20}),
+                         // The limb hangs along -Y with axis (0, -1, 0): the second frame axis is
+                         // the object's right (X), the third its forward (Z).
+                         testing::Values(ConeCase{"SwingSideways", 30, 30, 20, {0, 0, 6}, false, 30},
+                                         ConeCase{"SwingForward", 30, 30, 20, {6, 0, 0}, false, 30},
+                                         ConeCase{"Twist", 30, 30, 20, {0, 4, 0}, true, 20},
+                                         ConeCase{"SpanOneLimitsTurnsAboutTheThirdAxis", 20, 50, 20, {0, 0, 6}, false, 20},
+                                         ConeCase{"SpanTwoLimitsTurnsAboutTheSecondAxis", 20, 50, 20, {6, 0, 0}, false, 50}),
                          [](const testing::TestParamInfo<ConeCase>& i) { return std::string(i.param.name); });
 
 struct HingeCase {
