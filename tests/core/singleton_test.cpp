@@ -41,8 +41,7 @@ TEST(Instance, TheFirstStoreObjectSurvivesReloadsAndEachReloadedTwinRemovesItsel
     g.Reload();
     ASSERT_TRUE(first) << "reload " << reload;
     EXPECT_EQ(&SaveManager::Instance(), first.get());
-    g->RunFrame();  // the twin's own destroy is carried out at the end of this frame
-    EXPECT_EQ(g.Count("SaveManager"), 1) << "reload " << reload;
+    EXPECT_EQ(g.Count("SaveManager"), 1) << "the twin is gone before the new scene's first frame";
     EXPECT_EQ(g->world().FindByPath("SaveManager"), firstObject.get());
   }
 }

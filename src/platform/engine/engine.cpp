@@ -59,7 +59,11 @@ bool Engine::LoadScene(std::string_view name, std::string* error) {
   physics_.reset();
   physics_ = std::make_unique<PhysicsWorld>(*this);
   ++sceneLoads_;
-  return scenes_->Load(name, error);
+  if (!scenes_->Load(name, error)) return false;
+  // What woke up only to remove itself (a reloaded duplicate) goes now, before any
+  // Start or Update of the new scene.
+  world_->FlushDestroyed();
+  return true;
 }
 
 void Engine::RequestSceneLoad(std::string_view name) { pendingLoad_ = std::string(name); }

@@ -81,8 +81,9 @@ class Engine {
   SequenceRunner& sequences() { return *sequences_; }
   const EngineOptions& options() const { return options_; }
 
-  // Loads a scene now, replacing everything not marked to survive. On failure the
-  // message names the file, object and field, and the world holds no part of it.
+  // Loads a scene now, replacing everything not marked to survive. Objects destroyed
+  // during the new scene's Awake are gone when it returns. On failure the message
+  // names the file, object and field, and the world holds no part of it.
   bool LoadScene(std::string_view name, std::string* error);
   // Loads a scene at the end of this frame (the game's reload).
   void RequestSceneLoad(std::string_view name);

@@ -179,5 +179,34 @@ TEST(SceneReload, ARequestedLoadWaitsForTheEndOfTheFrame) {
   EXPECT_LT(awake, frame3);
 }
 
+// Removes its own object as it wakes, as a duplicate of a single instance does.
+class SelfRemover : public Probe {
+ public:
+  void Awake() override {
+    Probe::Awake();
+    Destroy(gameObject());
+  }
+};
+
+TEST(SceneReload, AnObjectThatRemovesItselfAsItWakesNeverStartsNorUpdates) {
+  auto engine = MakeProbeEngine();
+  engine->registry().Register<SelfRemover>("SelfRemover");
+  // Loaded between frames, and reloaded at the end of a frame as the game does.
+  testing_support::LoadOrFail(*engine, "found_self_remover");
+  MarkedFrame(*engine);
+  engine->RequestSceneLoad("found_self_remover");
+  MarkedFrame(*engine);
+  MarkedFrame(*engine);
+
+  auto lines = Events(*engine);
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "twin Awake"), 2);
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "twin OnDestroy"), 2);
+  EXPECT_THAT(lines, Not(Contains("twin Start")));
+  EXPECT_THAT(lines, Not(Contains("twin FixedUpdate")));
+  EXPECT_THAT(lines, Not(Contains("twin Update")));
+  EXPECT_THAT(lines, Contains("stays Update"));
+  EXPECT_EQ(engine->world().FindByPath("Twin"), nullptr);
+}
+
 }  // namespace
 }  // namespace object_test
