@@ -118,6 +118,18 @@ TEST(Destroy, AnObjectMadeAndDestroyedInOneFrameNeverUpdates) {
   EXPECT_THAT(lines, Contains("brief OnDestroy"));
 }
 
+TEST(Destroy, ADestroyAskedForByOnDestroyIsCarriedOutAtTheSameFrameEnd) {
+  auto engine = MakeProbeEngine();
+  Probe& first = AddProbe(engine->world().CreateObject("First"), "first");
+  Ref<GameObject> second = AddProbe(engine->world().CreateObject("Second"), "second").gameObject();
+  first.onDestroy = [&](Probe& self) { self.Destroy(*second); };
+  engine->RunFrame();
+  engine->world().Destroy(first.gameObject());
+  engine->RunFrame();
+  EXPECT_FALSE(second);
+  EXPECT_TRUE(engine->world().objects().empty());
+}
+
 TEST(SceneReload, KeepsOnlyTheWholeHierarchyOfAMarkedObject) {
   auto engine = MakeProbeEngine();
   testing_support::LoadOrFail(*engine, "found_reload");

@@ -248,6 +248,22 @@ TEST(Lifecycle, SwitchingAParentOffAndOnTogglesItsDescendantsButNotAChildSwitche
   EXPECT_TRUE(a1.activeInHierarchy());
 }
 
+TEST(Lifecycle, MovingAnObjectUnderAnInactiveParentDisablesItAndBackEnablesIt) {
+  auto engine = MakeProbeEngine();
+  auto& world = engine->world();
+  GameObject& off = world.CreateObject("Off");
+  off.SetActive(false);
+  GameObject& mover = world.CreateObject("Mover");
+  AddProbe(mover, "m");
+  Mark(*engine, "under Off");
+  mover.transform().SetParent(&off.transform());
+  Mark(*engine, "back to the root");
+  mover.transform().SetParent(nullptr);
+  Mark(*engine, "end");
+  EXPECT_THAT(Events(*engine), ElementsAre("m Awake", "m OnEnable", "under Off", "m OnDisable", "back to the root",
+                                           "m OnEnable", "end"));
+}
+
 TEST(Lifecycle, ADisabledComponentGetsNoUpdatesUntilEnabledAndNoSecondStart) {
   auto engine = MakeProbeEngine();
   Probe& p = AddProbe(engine->world().CreateObject("Host"), "p");

@@ -23,7 +23,7 @@ class Probe : public platform::Component {
  public:
   std::string label = "probe";
   // Hooks a test sets on a probe it made in code; they run after the line is logged.
-  std::function<void(Probe&)> onAwake, onStart, onUpdate, onFixedUpdate;
+  std::function<void(Probe&)> onAwake, onStart, onUpdate, onFixedUpdate, onDestroy;
 
   void Fields(platform::FieldVisitor& v) override { v("label", label); }
 
@@ -33,7 +33,7 @@ class Probe : public platform::Component {
   void Start() override { Note("Start", onStart); }
   void Update() override { Note("Update", onUpdate); }
   void FixedUpdate() override { Note("FixedUpdate", onFixedUpdate); }
-  void OnDestroy() override { Note("OnDestroy", nullptr); }
+  void OnDestroy() override { Note("OnDestroy", onDestroy); }
 
   // A line of the test's own in the same log (frame marks, sequence steps).
   void Say(const std::string& what) { engine().log().Info(std::string(kProbePrefix) + label + " " + what); }
