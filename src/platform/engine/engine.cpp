@@ -16,6 +16,8 @@ namespace platform {
 
 namespace {
 Engine* g_current = nullptr;
+// Every engine alive, oldest first: when the current one ends, the newest left takes over.
+std::vector<Engine*> g_alive;
 // Fixed steps due within this much of the frame time still run (float sums).
 constexpr double kStepSlack = 1e-7;
 }  // namespace
@@ -23,7 +25,7 @@ constexpr double kStepSlack = 1e-7;
 Engine* Engine::Current() { return g_current; }
 
 Engine::Engine(EngineOptions options) : options_(std::move(options)) {
-  previous_ = g_current;
+  g_alive.push_back(this);
   g_current = this;
   log_ = std::make_unique<Log>(options_.echoLog);
   registry_ = std::make_unique<ComponentRegistry>();
@@ -42,6 +44,8 @@ Engine::Engine(EngineOptions options) : options_(std::move(options)) {
 }
 
 Engine::~Engine() {
+  Engine* wasCurrent = g_current;
+  g_current = this;  // OnDestroy calls reach their own engine
   // Objects go first, while every service they may call in OnDestroy still exists.
   world_->Clear();
   sequences_.reset();
@@ -51,7 +55,8 @@ Engine::~Engine() {
   scenes_.reset();
   world_.reset();
   if (prefs_) prefs_->Checkpoint();
-  if (g_current == this) g_current = previous_;
+  std::erase(g_alive, this);
+  g_current = wasCurrent != this ? wasCurrent : g_alive.empty() ? nullptr : g_alive.back();
 }
 
 bool Engine::LoadScene(std::string_view name, std::string* error) {

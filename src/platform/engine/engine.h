@@ -64,7 +64,8 @@ class Engine {
   Engine(const Engine&) = delete;
   Engine& operator=(const Engine&) = delete;
 
-  // The engine the game's static accessors go through: the newest one alive.
+  // The engine the game's static accessors go through: the one that ran or was made
+  // last, while it lives; then the newest one left alive (nullptr when none is).
   static Engine* Current();
 
   World& world() { return *world_; }
@@ -123,7 +124,6 @@ class Engine {
   void DoSceneLoad(const std::string& name);
 
   EngineOptions options_;
-  Engine* previous_ = nullptr;
   std::unique_ptr<Log> log_;
   std::unique_ptr<ComponentRegistry> registry_;
   std::unique_ptr<PrefStore> prefs_;
