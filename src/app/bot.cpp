@@ -84,6 +84,11 @@ nlohmann::json RunBot(platform::Engine& engine, const BotOptions& options, Round
     }
     if (!log.roundStarted()) break;
     if (auto* manager = engine.world().FindFirstActive<game::GameManager>(); manager && !options.place) {
+      // It reads the stored place and character in its Start: a scene loaded this frame has not run it yet.
+      if (!manager->started()) {
+        engine.RunFrame();
+        log.AfterFrame(engine);
+      }
       // The places in turn, then the next character.
       int count = static_cast<int>(manager->trickPlaces.size());
       if (count > 0) {
