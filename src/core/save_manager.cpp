@@ -6,12 +6,24 @@
 
 namespace game {
 
+SaveManager* SaveManager::First(const platform::Engine* engine) {
+  for (auto& claim : claims_)
+    if (SaveManager* s = claim.get(); s && &s->engine() == engine) return s;
+  return nullptr;
+}
+
+bool SaveManager::alreadyCreated() { return First(platform::Engine::Current()) != nullptr; }
+
 void SaveManager::Awake() {
-  if (alreadyCreated() && first_.get() != this) {
+  SaveManager* first = First(&engine());
+  if (first && first != this) {
     engine().world().Destroy(gameObject());
     return;
   }
-  first_ = this;
+  if (!first) {
+    std::erase_if(claims_, [](const platform::Ref<SaveManager>& c) { return !c; });
+    claims_.emplace_back(this);
+  }
   gameObject().MarkSurvivesReload();
 }
 

@@ -17,6 +17,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <vector>
 
 #include "core/singleton.h"
 #include "platform/prefs/pref_store.h"
@@ -75,7 +76,7 @@ class SaveManager : public Singleton<SaveManager> {
   void DeleteAndLog(std::string_view key);
 
   // True once a store object has claimed the role in the running engine.
-  static bool alreadyCreated() { return first_.get() != nullptr; }
+  static bool alreadyCreated();
 
  private:
   template <class T>
@@ -88,8 +89,10 @@ class SaveManager : public Singleton<SaveManager> {
   void Log(const std::string& line);
   static std::string FloatText(float v);
 
-  // Holds the claim: the run's first store object, while it lives.
-  static inline platform::Ref<SaveManager> first_;
+  // The store object that claimed the role in an engine, or nullptr.
+  static SaveManager* First(const platform::Engine* engine);
+  // The claims: each engine's first store object, while it lives.
+  static inline std::vector<platform::Ref<SaveManager>> claims_;
 };
 
 }  // namespace game

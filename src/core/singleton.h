@@ -17,8 +17,9 @@ template <class T>
 class Singleton : public platform::Component {
  public:
   static T& Instance() {
-    if (T* cached = instance_.get()) return *cached;
     platform::Engine& engine = *platform::Engine::Current();
+    // One cache for all engines: a component of another engine alive beside this one is not ours.
+    if (T* cached = instance_.get(); cached && &cached->engine() == &engine) return *cached;
     T* found = engine.world().FindFirstActive<T>();
     if (!found) {
       platform::GameObject& object = engine.world().CreateObject("(singleton) ");
@@ -30,8 +31,12 @@ class Singleton : public platform::Component {
     return *found;
   }
 
-  // The cached instance if it is alive, without searching or creating (reports, tests).
-  static T* Cached() { return instance_.get(); }
+  // The cached instance if it is alive and the current engine's, without searching or
+  // creating (reports, tests).
+  static T* Cached() {
+    T* cached = instance_.get();
+    return cached && &cached->engine() == platform::Engine::Current() ? cached : nullptr;
+  }
 
  private:
   static inline platform::Ref<T> instance_;

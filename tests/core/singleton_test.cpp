@@ -106,5 +106,26 @@ TEST(Instance, EnginesOneAfterAnotherShareNothing) {
   EXPECT_EQ(g.Count("SaveManager"), 1) << "it did not remove itself as a duplicate";
 }
 
+TEST(Instance, BelongsToTheCurrentEngineWhenTwoAreAlive) {
+  platform::MemoryPrefStore storeA, storeB;
+  storeA.SetInt("BestFlipCount", 1);
+  storeB.SetInt("BestFlipCount", 2);
+  Game a(storeA);
+  GameController* inA = &GameController::Instance();
+  Game b(storeB);
+  EXPECT_EQ(GameController::Instance().BestFlipCount(), 2);
+  EXPECT_NE(&GameController::Instance(), inA);
+  b->RunFrame();
+  EXPECT_EQ(b.Count("SaveManager"), 1) << "the other engine's store object is no duplicate of this one";
+  a->RunFrame();  // a running engine is the current one again
+  EXPECT_EQ(&GameController::Instance(), inA);
+  EXPECT_EQ(SaveManager::Get("BestFlipCount", 0), 1);
+  a.Reload();
+  EXPECT_EQ(a.Count("SaveManager"), 1);
+  b.Reload();
+  EXPECT_EQ(b.Count("SaveManager"), 1);
+  EXPECT_EQ(GameController::Instance().BestFlipCount(), 2);
+}
+
 }  // namespace
 }  // namespace core_test

@@ -60,6 +60,7 @@ Engine::~Engine() {
 }
 
 bool Engine::LoadScene(std::string_view name, std::string* error) {
+  g_current = this;  // the new scene's Awake calls reach this engine
   world_->DestroyAllButSurvivors();
   physics_.reset();
   physics_ = std::make_unique<PhysicsWorld>(*this);
