@@ -111,6 +111,18 @@ TEST(GameController, TheLoseCountWrapsAtTheThirdFinishedRound) {
   EXPECT_EQ(store.GetInt("GameLoseCount"), 0) << "any count of 3 or more restarts it";
 }
 
+TEST(GameController, TheThirdFinishedRoundShowsTheAdOverlay) {
+  platform::MemoryPrefStore store;
+  Game g(store, "found_core_overlay");
+  g->RunFrame();
+  platform::GameObject& overlay = *g->world().FindByPath("AdOverlay");
+  g.controller().SetLoseCount(2);
+  EXPECT_FALSE(overlay.activeSelf());
+  g.controller().SetLoseCount(3);
+  EXPECT_TRUE(overlay.activeSelf());
+  EXPECT_EQ(store.GetInt("GameLoseCount"), 0);
+}
+
 TEST(GameController, SettingTheStateIsAPlainStoreAndOnlyPlayingLands) {
   platform::MemoryPrefStore store;
   Game g(store);
