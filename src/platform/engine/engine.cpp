@@ -173,7 +173,7 @@ void Engine::RunFrames(int count) {
 }
 
 void Engine::RunSeconds(double seconds) {
-  while (time_.time_ + 1e-9 < seconds && !quitRequested()) RunFrame();
+  while (time_.realTime_ + 1e-9 < seconds && !quitRequested()) RunFrame();
 }
 
 // ------------------------------------------------------------------ Component short-hands

@@ -110,7 +110,8 @@ class Engine {
   void RunFrame(double realDelta);
   void RunFrame() { RunFrame(options_.frameDelta); }
   void RunFrames(int count);
-  // Runs headless frames until game time reaches `seconds` (or a quit).
+  // Runs headless frames until real time (frames x frame delta) reaches `seconds`, or a quit;
+  // real time, so a paused game clock (time scale 0) cannot make it run forever.
   void RunSeconds(double seconds);
 
   // Runs fn on the main thread before the next Update. Safe from any thread.
