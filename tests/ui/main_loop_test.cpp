@@ -72,4 +72,21 @@ TEST_F(MainLoop, FromTheMenuThroughBothListsIntoARoundAndOnToTheEndOfRoundScreen
   EXPECT_TRUE(g.Active("Canvas/Play"));
 }
 
+TEST_F(MainLoop, ChoosingACharacterPutsItOnTheSpotBeforeTheTrickListShows) {
+  store.SetInt("ItemCharacter2", 1);
+  g.OpenCharacters();
+  platform::Ref<platform::GameObject> before = g.manager().SpawnedCharacter();
+  ASSERT_TRUE(before);
+  g.SelectEntry(2);
+  g.Click("Canvas/Chooser/Action");
+  g.e().RunFrame();
+  EXPECT_EQ(g.manager().SkinIndex(), 2);
+  EXPECT_FALSE(before) << "the character chosen before is gone";
+  platform::GameObject* now = g.manager().SpawnedCharacter();
+  ASSERT_NE(now, nullptr);
+  EXPECT_EQ(now->name(), g.manager().characterTemplates[2].asset->root->value("name", std::string()));
+  EXPECT_TRUE(g.list().showTricks);
+  EXPECT_EQ(g.controller().State(), GameState::Choosing);
+}
+
 }  // namespace
