@@ -63,6 +63,15 @@ std::unique_ptr<GameWindow> GameWindow::Open(const platform::WindowOptions& opti
   std::unique_ptr<GameWindow> w(new GameWindow());
   std::string why;
   w->window_ = platform::Window::Create(options, &why);
+  if (w->window_ && w->window_->Samples() > 1 && w->window_->SoftwareGl()) {
+    // On a CPU renderer multisampling costs about as much as the rest of the frame (21 ms
+    // against 12 at 540x960); the UI's shapes and text are smooth without it, and
+    // screenshots keep their own.
+    platform::WindowOptions single = options;
+    single.samples = 1;
+    w->window_.reset();
+    w->window_ = platform::Window::Create(single, &why);
+  }
   if (!w->window_) {
     if (error) *error = why;
     return nullptr;

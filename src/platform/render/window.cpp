@@ -248,6 +248,18 @@ void Window::InjectChange(Change change) {
   SDL_PushEvent(&e);
 }
 
+std::string Window::GlRendererName() const {
+  const auto* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+  return name ? name : "";
+}
+
+bool Window::SoftwareGl() const {
+  const std::string name = GlRendererName();
+  for (const char* software : {"llvmpipe", "softpipe", "Software Rasterizer", "swrast"})
+    if (name.find(software) != std::string::npos) return true;
+  return false;
+}
+
 void Window::Swap() {
   SDL_GL_SwapWindow(window_);
   // Offscreen, the window is a pbuffer whose swap does nothing: without a finish, Mesa

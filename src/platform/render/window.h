@@ -63,6 +63,10 @@ class Window {
   bool Minimized() const { return minimized_; }
   // Multisamples per pixel the window's framebuffer got (1 when none).
   int Samples() const { return samples_; }
+  // The GL implementation drawing the window, as it names itself ("llvmpipe (LLVM 15.0.6, 256 bits)").
+  std::string GlRendererName() const;
+  // Drawn by the CPU (Mesa llvmpipe, softpipe, swrast): every sample costs CPU time.
+  bool SoftwareGl() const;
 
   // --- Injection: queues input the way SDL itself delivers it, so it takes the same path
   // through PollEvents as real input (tests and tools).
