@@ -635,9 +635,22 @@ def check(b):
 
 # ---------------------------------------------------------------- the world
 
-# Camera: looks at the flight from the character's right side, a little from above.
-CAMERA_PITCH = 9          # degrees, down
-CAMERA_OFFSET = [-11.5, -1.6, 1.2]  # metres: the camera stands at the character minus this
+# Camera: looks at the flight from the character's right side, a little from the front and
+# above, centred a little behind the character so the near edge of the target shows.
+CAMERA_PITCH = 8          # degrees, down
+CAMERA_YAW = -84          # degrees; -90 is straight from the right side
+CAMERA_DISTANCE = 11.5    # metres to the point looked at
+CAMERA_LOOK = (0, 0.5, -0.9)  # metres from the character to the point looked at
+CAMERA_FOV = 55           # degrees, vertical
+
+
+def camera_offset():
+    p, y = math.radians(CAMERA_PITCH), math.radians(CAMERA_YAW)
+    forward = (math.sin(y) * math.cos(p), -math.sin(p), math.cos(y) * math.cos(p))
+    # The camera stands at the character minus the offset.
+    return [r(-CAMERA_LOOK[i] + CAMERA_DISTANCE * forward[i], 3) for i in range(3)]
+
+
 PLACE_SPACING = 150       # metres along Z between places
 
 
@@ -681,8 +694,10 @@ def tree(name, pos, height, crown, colour="#4f9a55"):
         mesh("sphere", colour, (0.35 * crown, height - crown * 0.05, 0.1), (crown * 0.7, crown * 0.6, crown * 0.7))]}
 
 
-def target(index, depth, width, thickness=0.12):
+def target(index, depth, width, thickness=0.3):
     # Tagged "Target", inactive until a round is placed here; a bullseye that reads at a glance.
+    # A thick mat: the feet's trigger may sink a step's travel into it without reaching the
+    # ground below, which would otherwise report in the same step.
     d = min(width, depth)
     top = thickness
     comps = [
@@ -710,7 +725,7 @@ PLACES = [
      "floor": "#9ccc7a", "start": "#b07a4f", "top": "#8a5a3b"},
     {"name": "Harbour", "height": 3.0, "distance": 5.6, "width": 2.2, "depth": 2.4,
      "floor": "#c9b48f", "start": "#8c6239", "top": "#6b4526"},
-    {"name": "Beach", "height": 4.2, "distance": 6.2, "width": 2.4, "depth": 2.6,
+    {"name": "Beach", "height": 4.2, "distance": 5.8, "width": 2.4, "depth": 3.0,
      "floor": "#f1dca7", "start": "#f2f2f2", "top": "#e85d4a"},
 ]
 
@@ -720,13 +735,13 @@ def place_objects(i, p):
     z0 = PLACE_SPACING * i
     kids = [
         {"id": "spawn%d" % i, "name": "Spawn", "transform": {"position": [0, r(h + ROOT_HEIGHT), 0]}},
-        {"id": "angles%d" % i, "name": "Angles", "transform": {"rotation": [CAMERA_PITCH, -90, 0]}},
+        {"id": "angles%d" % i, "name": "Angles", "transform": {"rotation": [CAMERA_PITCH, CAMERA_YAW, 0]}},
         # The platform the character starts on is ground: its back edge 0.45 m behind the spot.
         box("Start", (0, h / 2, 0.9), (2.6, h, 2.7), p["start"], tag="Ground", extra={"static": True}),
         box("Start Top", (0, h + 0.03, 0.9), (2.8, 0.06, 2.9), p["top"], collider=False),
         start_mark(h + 0.06),
         dict(target(i, p["depth"], p["width"]), transform={"position": [0, 0, -p["distance"]]}),
-        box("Floor", (0, 0.002, -2), (16, 0.004, 22), p["floor"], collider=False, shadow=False),
+        box("Floor", (0, 0.004, -2), (16, 0.008, 22), p["floor"], collider=False, shadow=False),
     ]
     kids += PLACE_DRESSING[i](p)
     return {"name": "Place %d %s" % (i, p["name"]), "transform": {"position": [0, 0, z0]}, "children": kids}
@@ -736,46 +751,63 @@ def garden(p):
     d = p["distance"]
     return [
         box("Hedge", (0, 0.45, -d - 2.6), (5.0, 0.9, 0.9), "#3f7d3a", tag="Prop"),
-        cylinder_prop("Flower Pot", (1.9, 0, -d + 0.4), 0.55, 0.55, "#c8643b", top="#5f9c46"),
+        cylinder_prop("Flower Pot", (-1.9, 0, -d + 0.9), 0.55, 0.55, "#c8643b", top="#5f9c46"),
         cylinder_prop("Flower Pot", (-1.9, 0, -d - 0.6), 0.55, 0.55, "#c8643b", top="#d9598c"),
         box("House", (-10, 3.0, -3), (3, 6.0, 16), "#e9e2d0", collider=False),
         box("House Roof", (-10, 6.4, -3), (3.4, 0.8, 16.6), "#b5523b", collider=False),
+        box("Door", (-8.48, 1.05, 1.5), (0.06, 2.1, 1.1), "#7a4a2e", collider=False, shadow=False),
+    ] + [
+        box("Window", (-8.48, y, z), (0.06, 1.1, 1.3), "#9fd3f0", collider=False, shadow=False)
+        for y in (1.6, 4.2) for z in (-9.0, -5.5, -2.0) ] + [
+        box("Window", (-8.48, 4.2, 1.5), (0.06, 1.1, 1.3), "#9fd3f0", collider=False, shadow=False),
         tree("Tree", (-6.5, 0, -8.5), 3.2, 2.6),
         tree("Tree", (-7.5, 0, 4.0), 2.6, 2.2, "#5fae5a"),
-        box("Fence", (-4.5, 0.5, -3), (0.08, 1.0, 24), "#f4efe6", collider=False),
+        box("Fence", (-4.5, 0.4, -3), (0.06, 0.1, 24), "#d8c3a0", collider=False),
+        box("Fence", (-4.5, 0.75, -3), (0.06, 0.1, 24), "#d8c3a0", collider=False),
+    ] + [
+        box("Fence Post", (-4.5, 0.45, z), (0.1, 0.9, 0.1), "#c9b28a", collider=False) for z in range(-14, 10, 2)] + [
     ]
 
 
 def harbour(p):
     d = p["distance"]
     return [
-        cylinder_prop("Barrel", (1.7, 0, -d + 0.2), 0.7, 1.0, "#2f6f8f", top="#24556e"),
-        cylinder_prop("Barrel", (-1.8, 0, -d - 0.8), 0.7, 1.0, "#8f2f2f", top="#6e2424"),
+        cylinder_prop("Barrel", (-1.9, 0, -d + 0.6), 0.7, 1.0, "#2f6f8f", top="#24556e"),
+        cylinder_prop("Barrel", (-1.9, 0, -d - 0.9), 0.7, 1.0, "#8f2f2f", top="#6e2424"),
         cylinder_prop("Bollard", (0.3, 0, -d - 2.7), 0.45, 0.8, "#3b3b3b", top="#e0c341"),
         box("Crate", (-1.5, 0.45, 2.9), (0.9, 0.9, 0.9), "#a87544", tag="Prop"),
-        box("Water", (-14, -0.05, -3), (12, 0.1, 40), "#3c8dbc", collider=False, shadow=False),
+        box("Water", (-14, 0.01, -3), (12, 0.02, 40), "#3c8dbc", collider=False, shadow=False),
         box("Quay Edge", (-8.0, 0.1, -3), (0.3, 0.2, 40), "#6b6b6b", collider=False),
         box("Boat", (-12, 0.5, -6), (2.2, 1.0, 6), "#f4f1ea", collider=False),
         box("Boat Stripe", (-12, 0.75, -6), (2.25, 0.15, 6.05), "#e63946", collider=False, shadow=False),
         box("Warehouse", (-6.5, 3.5, 12), (6, 7, 8), "#9aa5b1", collider=False),
+        box("Warehouse Roof", (-6.5, 7.2, 12), (6.4, 0.4, 8.4), "#5c6773", collider=False),
+        box("Warehouse Door", (-3.47, 1.6, 12), (0.06, 3.2, 3.0), "#c9a227", collider=False, shadow=False),
+        box("Pier", (-20, 0.6, -8), (18, 0.3, 3), "#8c6239", collider=False),
+        box("Lighthouse", (-26, 5, -20), (2.2, 10, 2.2), "#f4f1ea", collider=False),
+        box("Lighthouse Band", (-26, 6, -20), (2.25, 1.2, 2.25), "#e63946", collider=False, shadow=False),
+        box("Lighthouse Lamp", (-26, 10.6, -20), (1.6, 1.2, 1.6), "#ffd166", collider=False, shadow=False),
     ]
 
 
 def beach(p):
     d = p["distance"]
     return [
-        cylinder_prop("Umbrella", (1.8, 0, -d - 0.2), 0.08, 2.2, "#dddddd"),
-        {"name": "Umbrella Canopy", "transform": {"position": [1.8, 2.2, r(-d - 0.2)]}, "components": [
+        cylinder_prop("Umbrella", (-2.3, 0, -d + 0.4), 0.08, 2.2, "#dddddd"),
+        {"name": "Umbrella Canopy", "transform": {"position": [-2.3, 2.2, r(-d + 0.4)]}, "components": [
             mesh("sphere", "#ff7b54", (0, 0, 0), (2.0, 0.5, 2.0))]},
-        cylinder_prop("Cooler", (-1.7, 0, -d - 1.0), 0.6, 0.5, "#3a86ff", top="#ffffff"),
+        cylinder_prop("Cooler", (0.2, 0, -d + 2.4), 0.6, 0.5, "#3a86ff", top="#ffffff"),
         {"name": "Beach Ball", "tag": "Prop", "transform": {"position": [r(-0.9), 0.3, r(-d - 2.8)]}, "components": [
             mesh("sphere", "#ffbe0b", (0, 0, 0), (0.6, 0.6, 0.6)),
             {"type": "SphereCollider", "radius": 0.3}]},
-        box("Sea", (-14, -0.05, -3), (14, 0.1, 60), "#2a9df4", collider=False, shadow=False),
-        box("Foam", (-7.2, 0.01, -3), (0.6, 0.02, 60), "#e8f6ff", collider=False, shadow=False),
-        box("Tower Rail", (0, 5.1, 0.9), (2.7, 0.08, 2.8), "#e85d4a", collider=False),
-        box("Tower Post", (1.2, 4.7, 2.1), (0.1, 0.8, 0.1), "#f2f2f2", collider=False),
-        box("Tower Post", (-1.2, 4.7, 2.1), (0.1, 0.8, 0.1), "#f2f2f2", collider=False),
+        box("Sea", (-15, 0.01, -3), (14, 0.02, 60), "#2a9df4", collider=False, shadow=False),
+        box("Foam", (-7.9, 0.015, -3), (0.6, 0.03, 60), "#e8f6ff", collider=False, shadow=False),
+        box("Tower Stripe", (0, 2.1, 0.9), (2.62, 0.5, 2.72), "#e85d4a", collider=False, shadow=False),
+        box("Tower Rail", (0, 4.85, 2.15), (2.6, 0.08, 0.08), "#f2f2f2", collider=False),
+        box("Tower Post", (1.25, 4.6, 2.15), (0.08, 0.6, 0.08), "#f2f2f2", collider=False),
+        box("Tower Post", (-1.25, 4.6, 2.15), (0.08, 0.6, 0.08), "#f2f2f2", collider=False),
+        box("Sailboat", (-18, 0.5, -12), (1.6, 0.8, 4.5), "#f4f1ea", collider=False),
+        box("Sail", (-18, 3.0, -12), (0.06, 4.0, 2.5), "#ffd166", collider=False, shadow=False),
     ]
 
 
@@ -794,9 +826,9 @@ def world_template():
             {"name": "Sun", "transform": {"rotation": [52, -62, 0]},
              "components": [{"type": "Light", "intensity": 1.0}]},
             {"name": "Main Camera", "tag": "MainCamera",
-             "transform": {"position": [11.5, 4.2, -1.2], "rotation": [CAMERA_PITCH, -90, 0]},
-             "components": [{"type": "Camera", "fieldOfView": 50},
-                            {"id": "camctl", "type": "CameraController", "followOffset": CAMERA_OFFSET}]},
+             "transform": {"position": [-v for v in camera_offset()], "rotation": [CAMERA_PITCH, CAMERA_YAW, 0]},
+             "components": [{"type": "Camera", "fieldOfView": CAMERA_FOV},
+                            {"id": "camctl", "type": "CameraController", "followOffset": camera_offset()}]},
             {"name": "GameManager", "components": [{
                 "type": "GameManager",
                 "trickPlaces": [{"trickSpawn": "#spawn%d" % i, "angles": "#angles%d" % i, "target": "#target%d" % i}

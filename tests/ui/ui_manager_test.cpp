@@ -256,20 +256,23 @@ TEST(Buttons, TheLinkButtonsOpenTheirAddresses) {
   EXPECT_EQ(g.controller().State(), GameState::Menu);
 }
 
-TEST(Buttons, HomeReturnsToTheMenuWithoutReloading) {
+TEST(Buttons, HomeReturnsFromTheChooserToTheMenuWithoutReloading) {
   platform::MemoryPrefStore store;
-  store.SetInt("RestartFlag", 1);
+  store.SetInt("CurrentSkinIndex", 1);
+  store.SetInt("CurrentTrikPalaceNum", 2);
   Game g(store);
-  ASSERT_EQ(g.controller().State(), GameState::Playing);
+  g.Click("Canvas/Menu/Play");
+  ASSERT_EQ(g.controller().State(), GameState::Choosing);
   platform::Ref<game::GameController> sameController = &g.controller();
   const int loads = g.e().sceneLoadCount();
-  g.Click("Canvas/Play/Home");
+  g.Click("Canvas/Chooser/Home");
   g.e().RunFrames(3);
   EXPECT_EQ(g.e().sceneLoadCount(), loads);
   EXPECT_TRUE(sameController);
   EXPECT_EQ(g.controller().State(), GameState::Menu);
   EXPECT_EQ(g.Panels(), Only("Menu"));
-  EXPECT_EQ(store.GetInt("RestartFlag"), 0);
+  EXPECT_EQ(store.GetInt("CurrentSkinIndex"), 1);
+  EXPECT_EQ(store.GetInt("CurrentTrikPalaceNum"), 2);
 }
 
 struct ReloadCase {

@@ -1,0 +1,179 @@
+// Whole rounds in the game's own scene: the winning timelines, determinism, the round lines,
+// the trace and the soak bot.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <fstream>
+#include <sstream>
+
+#include "app/bot.h"
+#include "app/round_log.h"
+#include "play_support.h"
+
+namespace play_test {
+namespace {
+
+using game::GameState;
+
+struct MainRound {
+  MainRound(int place, int skin = 0) {
+    store.SetInt("RestartFlag", 1);
+    store.SetInt("CurrentTrikPalaceNum", place);
+    store.SetInt("CurrentSkinIndex", skin);
+    testing_support::GameOptions options;
+    options.store = &store;
+    engine = testing_support::MakeEngine(options);
+  }
+  void Demo(int place) {
+    std::string error;
+    auto script = platform::InputScript::Load(
+        testing_support::AssetsDir() / "demo" / ("place-" + std::to_string(place) + ".txt"), &error);
+    ASSERT_TRUE(script) << error;
+    engine->SetScript(std::move(*script));
+  }
+  platform::MemoryPrefStore store;
+  std::unique_ptr<platform::Engine> engine;
+};
+
+class WinningTimeline : public testing::TestWithParam<int> {};
+
+TEST_P(WinningTimeline, LandsUprightOnTheTargetWithEveryCharacter) {
+  const int place = GetParam();
+  for (int skin = 0; skin < 4; ++skin) {
+    SCOPED_TRACE("character " + std::to_string(skin));
+    MainRound r(place, skin);
+    r.Demo(place);
+    testing_support::LoadOrFail(*r.engine, "main");
+    std::ostringstream lines;
+    app::RoundLog log(lines);
+    app::RunWatched(*r.engine, std::nullopt, 8, log);
+    ASSERT_EQ(log.roundsEnded(), 1);
+    auto line = nlohmann::json::parse(lines.str());
+    EXPECT_EQ(line["ending"], "landing");
+    EXPECT_EQ(line["roundFailed"], false);
+    EXPECT_EQ(line["place"], place);
+    EXPECT_EQ(line["character"], skin);
+    EXPECT_GE(line["flips"].get<int>(), 1);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, WinningTimeline, testing::Values(0, 1, 2));
+
+// Every pose of the character and its bones, frame by frame, folded into one number.
+uint64_t RoundHash(int place) {
+  MainRound r(place);
+  r.Demo(place);
+  testing_support::LoadOrFail(*r.engine, "main");
+  uint64_t h = 1469598103934665603ull;
+  auto mix = [&h](const void* p, size_t n) {
+    const unsigned char* b = static_cast<const unsigned char*>(p);
+    for (size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 1099511628211ull;
+  };
+  std::vector<platform::Transform*> stack;
+  for (int f = 0; f < 60 * 5; ++f) {
+    r.engine->RunFrame();
+    platform::GameObject* character = game::GameManager::Instance().SpawnedCharacter();
+    if (!character) continue;
+    stack.assign(1, &character->transform());
+    while (!stack.empty()) {
+      platform::Transform* t = stack.back();
+      stack.pop_back();
+      platform::Vec3 p = t->position();
+      platform::Quat q = t->rotation();
+      mix(&p, sizeof p);
+      mix(&q, sizeof q);
+      for (platform::Transform* c : t->children()) stack.push_back(c);
+    }
+    int flips = game::GameController::Instance().FlipCount();
+    mix(&flips, sizeof flips);
+  }
+  return h;
+}
+
+TEST(Determinism, TheSameTimelinePlaysTheSameRoundBitForBit) {
+  EXPECT_EQ(RoundHash(1), RoundHash(1));
+}
+
+TEST(Determinism, TheHarbourDemoRoundMatchesItsRecordedHash) {
+  // Recorded from this build; a change to the physics, the animation or the content changes it.
+  constexpr uint64_t kGolden = 3448823639357762096ull;
+  const uint64_t h = RoundHash(1);
+  EXPECT_EQ(h, kGolden) << "actual hash: " << h;
+}
+
+TEST(RoundLog, PrintsOneLineWhenTheRoundEndsAndTracesEveryFrame) {
+  MainRound r(0);
+  r.Demo(0);
+  testing_support::LoadOrFail(*r.engine, "main");
+  testing_support::TempDir dir;
+  std::ostringstream lines;
+  nlohmann::json report;
+  {
+    app::RoundLog log(lines);
+    std::string error;
+    ASSERT_TRUE(log.OpenTrace((dir.path() / "trace.csv").string(), &error)) << error;
+    app::AddRoundOutcome(*r.engine, report);
+    EXPECT_TRUE(report["round"].is_null()) << "no round has ended yet";
+    app::RunWatched(*r.engine, 300, 0, log);
+  }
+  auto line = nlohmann::json::parse(lines.str());
+  EXPECT_EQ(line["event"], "round");
+  for (const char* key : {"ending", "roundFailed", "flips", "best", "place", "character", "trick", "time"})
+    EXPECT_TRUE(line.contains(key)) << key;
+  EXPECT_NEAR(line["time"].get<double>(), 3.1, 0.3);
+  app::AddRoundOutcome(*r.engine, report);
+  EXPECT_EQ(report["round"]["ending"], "landing");
+  EXPECT_EQ(report["round"]["flips"], line["flips"]);
+
+  std::ifstream trace(dir.path() / "trace.csv");
+  std::string header, row;
+  std::getline(trace, header);
+  EXPECT_EQ(header, "time,state,pitch,flips,spin,trickMeter,height");
+  int rows = 0;
+  bool sawSpin = false;
+  while (std::getline(trace, row)) {
+    ++rows;
+    std::vector<std::string> cells;
+    std::stringstream cs(row);
+    for (std::string cell; std::getline(cs, cell, ',');) cells.push_back(cell);
+    ASSERT_EQ(cells.size(), 7u) << row;
+    if (cells[1] == "Playing" && std::stof(cells[4]) > 1.5f) sawSpin = true;
+  }
+  EXPECT_EQ(rows, 300);
+  EXPECT_TRUE(sawSpin) << "the air hold shows in the spin column";
+}
+
+TEST(RoundLog, ATraceFileThatCannotBeWrittenIsNamed) {
+  std::ostringstream lines;
+  app::RoundLog log(lines);
+  std::string error;
+  EXPECT_FALSE(log.OpenTrace("/nonexistent-folder/trace.csv", &error));
+  EXPECT_NE(error.find("/nonexistent-folder/trace.csv"), std::string::npos);
+}
+
+std::string Bot(uint64_t seed, nlohmann::json& summary) {
+  MainRound r(0);
+  testing_support::LoadOrFail(*r.engine, "main");
+  std::ostringstream lines;
+  app::RoundLog log(lines);
+  summary = app::RunBot(*r.engine, {4, seed, std::nullopt}, log);
+  return lines.str();
+}
+
+TEST(Bot, PlaysItsRoundsToAnEndAndTheSameSeedPlaysThemAgain) {
+  nlohmann::json summary, again;
+  std::string lines = Bot(3, summary);
+  EXPECT_EQ(summary["rounds"], 4);
+  EXPECT_EQ(summary["unfinished"], 0) << lines;
+  EXPECT_EQ(summary["landings"].get<int>() + summary["ragdolls"].get<int>(), 4);
+  int roundLines = 0;
+  std::stringstream in(lines);
+  for (std::string l; std::getline(in, l);) roundLines += nlohmann::json::parse(l)["event"] == "round";
+  EXPECT_EQ(roundLines, 4);
+  EXPECT_EQ(Bot(3, again), lines);
+  EXPECT_EQ(again, summary);
+}
+
+}  // namespace
+}  // namespace play_test
