@@ -26,7 +26,7 @@ TEST(ScreenReport, ListsTheActivePanelsTheShownTextsAndTheClickableButtons) {
   EXPECT_EQ(r["panels"], nlohmann::json::array({"Chooser"}));
   EXPECT_EQ(r["labels"]["Canvas/Chooser/Action/Label"], "Unlock");
   EXPECT_EQ(r["labels"]["Canvas/Chooser/CharacterTitle"], "Choose a character");
-  EXPECT_EQ(r["buttons"], nlohmann::json::array({"Canvas/Chooser/Action"}));
+  EXPECT_EQ(r["buttons"], nlohmann::json::array({"Canvas/Chooser/Home", "Canvas/Chooser/Action"}));
 }
 
 TEST(ScreenReport, TheAdOverlayCountsAsAPanelWhenItShows) {
