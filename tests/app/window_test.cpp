@@ -32,6 +32,8 @@ struct EventCase {
   WindowEvent event;
   std::optional<InputEvent::Kind> expect;
 };
+// Named by its case in test listings, not dumped as bytes.
+void PrintTo(const EventCase& c, std::ostream* os) { *os << c.name; }
 
 WindowEvent Event(WindowEvent::Kind kind, Vec2 position = {}, std::string key = "", bool repeat = false,
                   int button = 0) {

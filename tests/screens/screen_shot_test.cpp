@@ -17,6 +17,8 @@ struct NameCase {
   int64_t ticks;
   const char* fileName;
 };
+// Named by its case in test listings, not dumped as bytes.
+void PrintTo(const NameCase& c, std::ostream* os) { *os << c.name; }
 
 class ScreenShotName : public ::testing::TestWithParam<NameCase> {};
 

@@ -57,6 +57,8 @@ struct ShadowCase {
   bool expectShadow;
   float expectGroundY;
 };
+// Named by its case in test listings, not dumped as bytes.
+void PrintTo(const ShadowCase& c, std::ostream* os) { *os << c.name; }
 
 class BlobShadowPlacement : public ::testing::TestWithParam<ShadowCase> {};
 
@@ -378,6 +380,8 @@ struct TextCase {
   const char* name;
   const char* text;
 };
+// Named by its case in test listings, not dumped as bytes.
+void PrintTo(const TextCase& c, std::ostream* os) { *os << c.name; }
 
 class TextRenderTest : public UiRenderTest, public ::testing::WithParamInterface<TextCase> {};
 
