@@ -174,11 +174,10 @@ void GameObject::SetActive(bool active) {
 
 void GameObject::PropagateActivation(bool nowActive) {
   if (!live_ || destroyed_) return;
-  // Copies: a callback may add components or re-parent children.
-  std::vector<Component*> comps;
-  comps.reserve(components_.size());
-  for (auto& c : components_) comps.push_back(c.get());
-  for (Component* c : comps) {
+  // By index: a callback may add components (appended; removal waits for the end of
+  // the frame), and toggling a widget every step must not allocate.
+  for (size_t i = 0; i < components_.size(); ++i) {
+    Component* c = components_[i].get();
     if (c->destroyed_) continue;
     if (nowActive) {
       if (!activeInHierarchy()) return;  // a callback switched us off again
@@ -188,13 +187,14 @@ void GameObject::PropagateActivation(bool nowActive) {
       world_->NotifyEnabledChanged(*c);
     }
   }
+  // A copy, as a callback may re-parent children (no allocation for a leaf).
   std::vector<Transform*> kids = transform_.children();
   for (Transform* k : kids)
     if (k->gameObject().activeSelf_) k->gameObject().PropagateActivation(nowActive);
 }
 
 void GameObject::MarkSurvivesReload() {
-  // Like the engines it imitates, only a whole hierarchy can survive: mark its root.
+  // Only a whole hierarchy can survive a reload: mark its root.
   transform_.root()->gameObject().survivesReload_ = true;
   survivesReload_ = true;
 }
