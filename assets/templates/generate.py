@@ -793,8 +793,8 @@ def harbour(p):
 def beach(p):
     d = p["distance"]
     return [
-        cylinder_prop("Umbrella", (-2.3, 0, -d + 0.4), 0.08, 2.2, "#dddddd"),
-        {"name": "Umbrella Canopy", "transform": {"position": [-2.3, 2.2, r(-d + 0.4)]}, "components": [
+        cylinder_prop("Umbrella", (-1.6, 0, -d - 3.4), 0.08, 2.2, "#dddddd"),
+        {"name": "Umbrella Canopy", "transform": {"position": [-1.6, 2.2, r(-d - 3.4)]}, "components": [
             mesh("sphere", "#ff7b54", (0, 0, 0), (2.0, 0.5, 2.0))]},
         cylinder_prop("Cooler", (0.2, 0, -d + 2.4), 0.6, 0.5, "#3a86ff", top="#ffffff"),
         {"name": "Beach Ball", "tag": "Prop", "transform": {"position": [r(-0.9), 0.3, r(-d - 2.8)]}, "components": [
