@@ -23,12 +23,12 @@ void ExpectColor(Color c, Color expected) {
 class DrawListTest : public UiFixture {
  protected:
   // An Image whose sprite path names it in the list.
-  UiImage& Picture(const std::string& name, GameObject& parent, const WidgetSpec& s = {}) {
+  UiImage& Picture(const std::string& name, GameObject& parent, const WidgetRect& s = {}) {
     auto& image = MakeWidget(name, parent, s).AddComponent<UiImage>();
     image.SetSprite({name});
     return image;
   }
-  Text& Label(const std::string& text, GameObject& parent, const WidgetSpec& s = {}) {
+  Text& Label(const std::string& text, GameObject& parent, const WidgetRect& s = {}) {
     auto& label = MakeWidget(text, parent, s).AddComponent<Text>();
     label.SetText(text);
     return label;

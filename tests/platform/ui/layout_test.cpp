@@ -55,7 +55,7 @@ TEST(CanvasScaleFactor, DegenerateSizesScaleByOne) {
 
 struct RectCase {
   const char* name;
-  WidgetSpec spec;
+  WidgetRect rect;
   Vec2 min, max;  // expected screen pixels on 540 x 960 (0.5 px per unit)
 };
 void PrintTo(const RectCase& c, std::ostream* os) { *os << c.name; }
@@ -65,7 +65,7 @@ class RectLayout : public UiFixture, public ::testing::WithParamInterface<RectCa
 TEST_P(RectLayout, AnchorsPivotAndSizeGiveTheScreenRect) {
   const RectCase& c = GetParam();
   GameObject& canvas = MakeCanvas();
-  GameObject& w = MakeWidget("W", canvas, c.spec);
+  GameObject& w = MakeWidget("W", canvas, c.rect);
   ExpectRect(w.GetComponent<RectTransform>()->ScreenRect(), c.min, c.max);
 }
 
@@ -105,9 +105,9 @@ TEST_F(UiFixture, ScaleEnlargesARectAboutItsPivotAndScalesItsChildren) {
 
 TEST_F(UiFixture, SetSizeGivesTheRectThatSizeWhateverTheAnchors) {
   GameObject& canvas = MakeCanvas();
-  for (WidgetSpec spec : {WidgetSpec{{0.5f, 0.5f}, {0.5f, 0.5f}}, WidgetSpec{{0, 0}, {1, 1}},
-                          WidgetSpec{{0.25f, 0}, {0.75f, 0.5f}}}) {
-    GameObject& w = MakeWidget("W", canvas, spec);
+  for (WidgetRect rect : {WidgetRect{{0.5f, 0.5f}, {0.5f, 0.5f}}, WidgetRect{{0, 0}, {1, 1}},
+                          WidgetRect{{0.25f, 0}, {0.75f, 0.5f}}}) {
+    GameObject& w = MakeWidget("W", canvas, rect);
     auto& rt = *w.GetComponent<RectTransform>();
     rt.SetSize({300, 120});
     EXPECT_NEAR(rt.rectWidth(), 300, kEps);

@@ -211,9 +211,9 @@ TEST_F(UiFixture, TheTopmostWidgetTakesThePress) {
   GameObject& high = MakeCanvas("High", 5);
   GameObject& mid = MakeCanvas("Mid", 1);
   int lowBack = 0, lowFront = 0, midClicks = 0, highClicks = 0;
-  WidgetSpec centre{{0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {200, 200}};
-  WidgetSpec right{{0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {300, 0}, {200, 200}};
-  WidgetSpec left{{0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {-300, 0}, {200, 200}};
+  WidgetRect centre{{0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {200, 200}};
+  WidgetRect right{{0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {300, 0}, {200, 200}};
+  WidgetRect left{{0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {-300, 0}, {200, 200}};
   // On the low canvas, a later sibling overlaps an earlier one at the centre and the right.
   MakeButton("Back", low, {{0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {150, 0}, {600, 200}}, &lowBack);
   MakeButton("Front", low, centre, &lowFront);

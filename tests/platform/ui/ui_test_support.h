@@ -49,7 +49,7 @@ class TempDir {
   std::filesystem::path path_;
 };
 
-struct WidgetSpec {
+struct WidgetRect {
   Vec2 anchorMin{0.5f, 0.5f}, anchorMax{0.5f, 0.5f}, pivot{0.5f, 0.5f};
   Vec2 position{};
   Vec2 sizeDelta{100, 100};
@@ -77,7 +77,7 @@ class UiFixture : public ::testing::Test {
     o.AddComponent<Canvas>().SetSortOrder(sortOrder);
     return o;
   }
-  GameObject& MakeWidget(const std::string& name, GameObject& parent, const WidgetSpec& s = {}) {
+  GameObject& MakeWidget(const std::string& name, GameObject& parent, const WidgetRect& s = {}) {
     GameObject& o = e().world().CreateObject(name, &parent.transform());
     auto& rt = o.AddComponent<RectTransform>();
     rt.SetAnchors(s.anchorMin, s.anchorMax);
@@ -87,7 +87,7 @@ class UiFixture : public ::testing::Test {
     return o;
   }
   // A widget with an Image and a Button that counts its clicks in *clicks.
-  Button& MakeButton(const std::string& name, GameObject& parent, const WidgetSpec& s, int* clicks) {
+  Button& MakeButton(const std::string& name, GameObject& parent, const WidgetRect& s, int* clicks) {
     GameObject& o = MakeWidget(name, parent, s);
     o.AddComponent<UiImage>();
     Button& b = o.AddComponent<Button>();
