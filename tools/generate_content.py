@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Writes the mannequin characters: rig templates, landing figures, animation clips and graphs.
 
-    python3 assets/templates/generate.py
+    python3 tools/generate_content.py
 
 Everything the game loads stays plain JSON; this script only keeps the four builds and their
 poses consistent (feet planted in the crouch, the air poses centred on the root, the
@@ -13,7 +13,7 @@ import math
 import os
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-ASSETS = os.path.normpath(os.path.join(HERE, ".."))
+ASSETS = os.path.normpath(os.path.join(HERE, "..", "assets"))
 
 # The root stands this high above the soles for every build: the spawn points, the feet
 # trigger and the pivot of the lean and the spin all hang on it.
