@@ -9,6 +9,7 @@
 #include <new>
 #include <string>
 
+#include "testing/allocation_counter.h"
 #include "core/game_controller.h"
 #include "core/register_game.h"
 #include "platform/engine/engine.h"
@@ -19,17 +20,6 @@
 #include "ui/snap_scrolling.h"
 #include "ui/ui_manager.h"
 
-namespace {
-std::atomic<long long> g_allocations{0};
-}  // namespace
-
-void* operator new(std::size_t size) {
-  g_allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -89,14 +79,14 @@ void ChooserStep(benchmark::State& state, bool tricks, int settledOn) {
   if (!chooser.Check(state)) return;
   if (settledOn >= 0) chooser.Settle(settledOn);
   long long steps = 0;
-  const long long before = g_allocations.load(std::memory_order_relaxed);
+  const long long before = testing_support::AllocationCount();
   for (auto _ : state) {
     // Two stores, a few nanoseconds: cheaper to time with the step than to pause the clock.
     if (settledOn < 0) chooser.Unsettle(static_cast<int>(steps));
     chooser.Step();
     ++steps;
   }
-  const long long allocations = g_allocations.load(std::memory_order_relaxed) - before;
+  const long long allocations = testing_support::AllocationCount() - before;
   state.counters["allocs_per_step"] = steps ? static_cast<double>(allocations) / static_cast<double>(steps) : 0;
 }
 

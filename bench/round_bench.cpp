@@ -8,6 +8,7 @@
 #include <memory>
 #include <new>
 
+#include "testing/allocation_counter.h"
 #include "core/game_controller.h"
 #include "core/game_manager.h"
 #include "core/register_game.h"
@@ -16,21 +17,10 @@
 #include "platform/prefs/pref_store.h"
 #include "player/player_controller.h"
 
-namespace {
-std::atomic<long long> g_allocations{0};
-}  // namespace
-
-void* operator new(std::size_t size) {
-  g_allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
-long long Allocations() { return g_allocations.load(std::memory_order_relaxed); }
+long long Allocations() { return testing_support::AllocationCount(); }
 
 // The main scene in a round at the beach tower, the character launched and the finger held
 // in the air. `strength` N*s: a big one keeps it flying for many seconds.

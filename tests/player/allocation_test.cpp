@@ -6,19 +6,9 @@
 #include <cstdlib>
 #include <new>
 
+#include "testing/allocation_counter.h"
 #include "play_support.h"
 
-namespace {
-std::atomic<long long> g_allocations{0};
-}  // namespace
-
-void* operator new(std::size_t size) {
-  g_allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace play_test {
 namespace {
@@ -29,9 +19,9 @@ long long StepAllocations(Round& r, int steps, int* flipSteps) {
   long long steady = 0;
   for (int i = 0; i < steps; ++i) {
     const int flips = r.controller().FlipCount();
-    const long long before = g_allocations.load();
+    const long long before = testing_support::AllocationCount();
     r.player().Update();
-    const long long made = g_allocations.load() - before;
+    const long long made = testing_support::AllocationCount() - before;
     if (r.controller().FlipCount() != flips) ++*flipSteps;
     else steady += made;
   }

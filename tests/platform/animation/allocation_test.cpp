@@ -1,26 +1,8 @@
 // Steady-state animation updates allocate nothing: every buffer is sized when a graph binds.
 //
-// This program replaces the global operator new with a counting one over malloc; GCC then
-// sees free() meet "new" once it inlines both, which is intended here.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
+// This program counts the global operator new (testing/allocation_counter.cpp).
 #include "anim_fixture.h"
-
-namespace {
-std::atomic<bool> g_counting{false};
-std::atomic<long> g_allocations{0};
-}  // namespace
-
-void* operator new(std::size_t size) {
-  if (g_counting.load(std::memory_order_relaxed)) g_allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#include "testing/allocation_counter.h"
 
 namespace platform::animtest {
 namespace {
@@ -57,15 +39,13 @@ TEST_F(Allocation, UpdatesWithFadesBlendsLayersAndEventsAllocateNothing) {
   AnimationSystem& anim = engine->animation();
   for (int i = 0; i < 120; ++i) anim.Update(1.0f / 60);  // graphs load, bones resolve, queues grow
   int fades = 0;
-  g_allocations = 0;
-  g_counting = true;
+  const long long before = testing_support::AllocationCount();
   for (int i = 0; i < 600; ++i) {
     rigs[0]->SetFloat("Pace", static_cast<float>(i % 10) / 10);
     anim.Update(1.0f / 60);
     fades += rigs[0]->IsInTransition() ? 1 : 0;
   }
-  g_counting = false;
-  EXPECT_EQ(g_allocations.load(), 0);
+  EXPECT_EQ(testing_support::AllocationCount() - before, 0);
   EXPECT_GT(fades, 0);
   EXPECT_GT(rigs[0]->gameObject().GetComponent<Counter>()->events, 20);
   EXPECT_EQ(Errors(), 0) << ErrorText();

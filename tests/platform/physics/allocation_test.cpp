@@ -1,14 +1,12 @@
 // Steady-state physics steps allocate nothing, neither in our code nor inside Bullet.
 //
-// This program replaces the global operator new with a counting one over malloc, and routes
-// Bullet's own allocator through a counting one too; GCC then sees free() meet "new" once it
-// inlines both, which is intended here.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+// This program counts the global operator new (testing/allocation_counter.cpp) and routes
+// Bullet's own allocator through a counting one too.
 #include <atomic>
 #include <cstdlib>
-#include <new>
 
 #include "physics_fixture.h"
+#include "testing/allocation_counter.h"
 
 // Bullet's hook for its allocations (LinearMath/btAlignedAllocator.h; Bullet's headers are
 // private to the engine library).
@@ -16,7 +14,6 @@ void btAlignedAllocSetCustom(void* (*allocFunc)(size_t), void (*freeFunc)(void*)
 
 namespace {
 std::atomic<bool> g_counting{false};
-std::atomic<long> g_allocations{0};
 std::atomic<long> g_bulletAllocations{0};
 
 void* CountingBulletAlloc(size_t size) {
@@ -26,13 +23,6 @@ void* CountingBulletAlloc(size_t size) {
 void BulletFree(void* p) { std::free(p); }
 }  // namespace
 
-void* operator new(std::size_t size) {
-  if (g_counting.load(std::memory_order_relaxed)) g_allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace platform::physicstest {
 namespace {
@@ -85,16 +75,16 @@ TEST_F(Allocation, SteadyStateStepsWithContactsStartingAndEndingAllocateNothing)
 
   Steps(400);  // bodies built, pair caches and pools grown
   int before = ballTally.hits;
-  g_allocations = 0;
   g_bulletAllocations = 0;
   g_counting = true;
+  const long long allocationsBefore = testing_support::AllocationCount();
   for (int i = 0; i < 500; ++i) {
     sweeper.GetComponent<Sweeper>()->FixedUpdate();
     physics().Step(Time::kFixedDelta);
     physics().DeliverContacts();
   }
   g_counting = false;
-  EXPECT_EQ(g_allocations.load(), 0);
+  EXPECT_EQ(testing_support::AllocationCount() - allocationsBefore, 0);
   EXPECT_EQ(g_bulletAllocations.load(), 0);
   EXPECT_GT(ballTally.hits - before, 10) << "contacts kept starting while counting";
   EXPECT_FALSE(ball.isSleeping());
