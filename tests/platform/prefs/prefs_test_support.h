@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "testing/fixture.h"
 #include "platform/prefs/pref_store.h"
 
 namespace platform {
@@ -25,25 +26,8 @@ inline void PrintTo(const PrefEntry& entry, std::ostream* os) {
 
 namespace prefs_test {
 
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "somersault-prefs-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "mkdtemp failed for " << pattern;
-    path_ = pattern;
-  }
-  ~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
+// Fresh folders come from the shared fixture.
+using TempDir = testing_support::TempDir;
 
 struct ErrorLog {
   std::vector<std::string> messages;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "testing/fixture.h"
 #include "platform/engine/engine.h"
 #include "platform/object/world.h"
 #include "platform/prefs/pref_store.h"
@@ -30,24 +31,8 @@ inline void RegisterProbe(ComponentRegistry& r) {
   r.Method<Probe>("Record", &Probe::Record);
 }
 
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "somersault-ui-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "mkdtemp failed for " << pattern;
-    path_ = pattern;
-  }
-  ~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
+// Fresh folders come from the shared fixture.
+using TempDir = testing_support::TempDir;
 
 struct WidgetRect {
   Vec2 anchorMin{0.5f, 0.5f}, anchorMax{0.5f, 0.5f}, pivot{0.5f, 0.5f};
