@@ -8,7 +8,7 @@
 #include "platform/system/system.h"
 #include "platform/ui/widgets.h"
 #include "core/register_game.h"
-#include "screen_gl.h"
+#include "testing/gl_context.h"
 #include "testing/fixture.h"
 
 namespace game {
@@ -24,7 +24,7 @@ constexpr int kW = 540, kH = 960;
 class GameFrameTest : public ::testing::Test {
  protected:
   void Start(const std::string& language) {
-    gl = &testing::SharedScreenGl();
+    gl = &testing_support::SharedGl();
     if (!gl->renderer) GTEST_SKIP() << "no OpenGL context: " << gl->error;
     platform::EngineOptions o;
     o.assetsDir = testing_support::AssetsDir();
@@ -71,7 +71,7 @@ class GameFrameTest : public ::testing::Test {
     return "(" + std::to_string(p[0]) + ", " + std::to_string(p[1]) + ", " + std::to_string(p[2]) + ")";
   }
 
-  testing::ScreenGl* gl = nullptr;
+  testing_support::GlContext* gl = nullptr;
   testing_support::TempDir data;
   std::unique_ptr<platform::Engine> engine;
 };

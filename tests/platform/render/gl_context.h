@@ -1,30 +1,16 @@
-// One hidden window and backend shared by the render tests (SDL's offscreen driver: GL
-// through EGL on Mesa, no display needed).
+// Pixel checks for the render tests, over the shared GL context of the test program.
 #pragma once
 
-#include <gtest/gtest.h>
-
-#include <memory>
+#include <cstdint>
+#include <cstdlib>
 #include <string>
 
-#include "platform/render/gl_backend.h"
-#include "platform/render/window.h"
+#include "testing/gl_context.h"
 
 namespace platform::testing {
 
-struct GlContext {
-  std::unique_ptr<Window> window;
-  std::unique_ptr<GlBackend> backend;
-  std::string error;  // why there is no context, when there is none
-};
-
-// Created on first use, destroyed when the test program ends.
-GlContext& SharedGl();
-
-// Skips the calling test when this machine gives no GL context.
-#define REQUIRE_GL(context)                                                       \
-  auto& context = ::platform::testing::SharedGl();                                \
-  if (!context.backend) GTEST_SKIP() << "no OpenGL context: " << context.error
+using testing_support::GlContext;
+using testing_support::SharedGl;
 
 // Channels 0..255 of the pixel against a colour with channels 0..1.
 inline bool Near(const uint8_t* pixel, Color c, int tolerance = 12) {

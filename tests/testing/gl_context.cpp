@@ -1,15 +1,16 @@
-#include "gl_context.h"
+#include "testing/gl_context.h"
 
 #include <cstdlib>
 
-namespace platform::testing {
+namespace testing_support {
 
 namespace {
 
 class GlEnvironment : public ::testing::Environment {
  public:
   void TearDown() override {
-    // The backend's GL objects go while the window's context is still current.
+    // GL objects go while the window's context is still current.
+    SharedGl().renderer.reset();
     SharedGl().backend.reset();
     SharedGl().window.reset();
   }
@@ -24,13 +25,14 @@ GlContext& SharedGl() {
     tried = true;
     ::testing::AddGlobalTestEnvironment(new GlEnvironment);
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    WindowOptions options;
+    platform::WindowOptions options;
     options.hidden = true;
     options.vsync = false;
-    context.window = Window::Create(options, &context.error);
-    if (context.window) context.backend = GlBackend::Create(&context.error);
+    context.window = platform::Window::Create(options, &context.error);
+    if (context.window) context.backend = platform::GlBackend::Create(&context.error);
+    if (context.backend) context.renderer = std::make_unique<platform::GlRenderer>(*context.backend);
   }
   return context;
 }
 
-}  // namespace platform::testing
+}  // namespace testing_support
