@@ -13,16 +13,6 @@ namespace {
 
 using Graph = AnimationGraph;
 
-const char* TypeName(Graph::ParamType t) {
-  switch (t) {
-    case Graph::ParamType::Trigger: return "trigger";
-    case Graph::ParamType::Bool: return "bool";
-    case Graph::ParamType::Int: return "int";
-    case Graph::ParamType::Float: return "float";
-  }
-  return "?";
-}
-
 // Clip seconds at a normalized state time.
 float ClipSeconds(double normalized, bool loop, float length) {
   double n = loop ? normalized - std::floor(normalized) : std::min(normalized, 1.0);
@@ -219,7 +209,7 @@ int Animator::Param(std::string_view name, AnimationGraph::ParamType type, const
   if (actual != type) {
     if (engine().animation().FirstReport(data_->path, name))
       engine().log().Error("Animator on '" + gameObject().Path() + "': parameter '" + std::string(name) + "' is a " +
-                           TypeName(actual) + ", not a " + wanted + " (" + data_->path + ")");
+                           Graph::TypeName(actual) + ", not a " + wanted + " (" + data_->path + ")");
     return -1;
   }
   return index;

@@ -114,6 +114,8 @@ struct AnimationClip {
 
 struct AnimationGraph {
   enum class ParamType { Trigger, Bool, Int, Float };
+  // "trigger", "bool", "int" or "float", as graph files write them.
+  static const char* TypeName(ParamType type);
   struct Parameter {
     std::string name;
     ParamType type = ParamType::Float;

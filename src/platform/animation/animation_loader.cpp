@@ -170,15 +170,19 @@ AnimationClip ParseClip(const json& j, const std::string& label) {
   return clip;
 }
 
-const char* TypeName(Graph::ParamType t) {
+}  // namespace
+
+const char* AnimationGraph::TypeName(ParamType t) {
   switch (t) {
-    case Graph::ParamType::Trigger: return "trigger";
-    case Graph::ParamType::Bool: return "bool";
-    case Graph::ParamType::Int: return "int";
-    case Graph::ParamType::Float: return "float";
+    case ParamType::Trigger: return "trigger";
+    case ParamType::Bool: return "bool";
+    case ParamType::Int: return "int";
+    case ParamType::Float: return "float";
   }
   return "?";
 }
+
+namespace {
 
 std::string StateList(const Graph::Layer& layer) {
   std::string list;
@@ -350,7 +354,7 @@ std::shared_ptr<const AnimationGraph> AnimationSystem::LoadGraph(std::string_vie
           if (state.blendParameter < 0) Refuse(bwhere, "unknown parameter " + Quoted(param));
           auto type = graph->parameters[static_cast<size_t>(state.blendParameter)].type;
           if (type != Graph::ParamType::Float && type != Graph::ParamType::Int)
-            Refuse(bwhere, "parameter " + Quoted(param) + " is a " + TypeName(type) + "; a blend needs a float or int");
+            Refuse(bwhere, "parameter " + Quoted(param) + " is a " + Graph::TypeName(type) + "; a blend needs a float or int");
           const json* motions = Array(bj, "motions", bwhere, true);
           if (motions->empty()) Refuse(bwhere, "\"motions\" is empty");
           for (size_t mi = 0; mi < motions->size(); ++mi) {
@@ -422,13 +426,13 @@ std::shared_ptr<const AnimationGraph> AnimationSystem::LoadGraph(std::string_vie
               else Refuse(cwhere, "unknown op " + Quoted(op) + " (if, ifNot, greater, less, equals, notEquals)");
               bool flagOp = c.op == Graph::Op::If || c.op == Graph::Op::IfNot;
               if (flag != flagOp || (type == Graph::ParamType::Trigger && c.op == Graph::Op::IfNot)) {
-                Refuse(cwhere, "op " + Quoted(op) + " does not apply to the " + TypeName(type) + " " + Quoted(param) +
+                Refuse(cwhere, "op " + Quoted(op) + " does not apply to the " + Graph::TypeName(type) + " " + Quoted(param) +
                                    (type == Graph::ParamType::Trigger ? " (use if)"
                                     : flag                             ? " (use if or ifNot)"
                                                                        : " (use greater, less, equals or notEquals)"));
               }
               if (flag) {
-                if (cj.contains("value")) Refuse(cwhere, "a " + std::string(TypeName(type)) + " condition takes no \"value\"");
+                if (cj.contains("value")) Refuse(cwhere, "a " + std::string(Graph::TypeName(type)) + " condition takes no \"value\"");
               } else {
                 c.value = Number(cj, "value", cwhere, 0, true);
                 if (type == Graph::ParamType::Int && c.value != std::floor(c.value))
