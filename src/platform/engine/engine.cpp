@@ -182,7 +182,7 @@ void Component::StartSequence(Sequence&& sequence) { engine().sequences().Start(
 
 void Component::StopAllSequences() { engine().sequences().StopAll(*this); }
 
-GameObject& Component::Instantiate(GameObject& original, Vec3 position, Quat rotation, Transform* parent) {
+GameObject* Component::Instantiate(GameObject& original, Vec3 position, Quat rotation, Transform* parent) {
   return engine().scenes().Clone(original, position, rotation, parent);
 }
 

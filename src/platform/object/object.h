@@ -147,7 +147,8 @@ class Component {
   void StopAllSequences();
 
   // Short-hands for the engine's object operations.
-  GameObject& Instantiate(GameObject& original, Vec3 position, Quat rotation, Transform* parent = nullptr);
+  // A copy of a live object (nullptr, logged, if it cannot be built).
+  GameObject* Instantiate(GameObject& original, Vec3 position, Quat rotation, Transform* parent = nullptr);
   void Destroy(GameObject& object);
   void Destroy(Component& component);
 

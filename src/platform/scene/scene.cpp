@@ -795,7 +795,7 @@ json Scenes::Save(GameObject& root) const {
   return write(root);
 }
 
-GameObject& Scenes::Clone(GameObject& original, Vec3 position, Quat rotation, Transform* parent) {
+GameObject* Scenes::Clone(GameObject& original, Vec3 position, Quat rotation, Transform* parent) {
   json entry = Save(original);
   // Outside references keep pointing at their targets.
   Build build;
@@ -812,12 +812,17 @@ GameObject& Scenes::Clone(GameObject& original, Vec3 position, Quat rotation, Tr
   }
   std::vector<GameObject*> roots;
   GameObject* o = BuildEntry(build, entry, parent);
-  roots.push_back(o);
+  if (o) roots.push_back(o);
   if (!build.failed()) Resolve(build);
-  if (build.failed()) engine_->log().Error(build.error);
+  if (build.failed()) {
+    // Nothing half-built wakes up.
+    Discard(roots);
+    engine_->log().Error(build.error);
+    return nullptr;
+  }
   o->transform().SetPositionAndRotation(position, rotation);
   engine_->world().Activate(roots);
-  return *o;
+  return o;
 }
 
 }  // namespace platform

@@ -65,8 +65,8 @@ class Scenes {
   // A new copy keeping the template's own local placement, under parent.
   GameObject* Instantiate(const Template& tmpl, Transform* parent, std::string* error = nullptr);
   // A copy of a live object and its children; references into the copied hierarchy
-  // point at the copies, references elsewhere are kept.
-  GameObject& Clone(GameObject& original, Vec3 position, Quat rotation, Transform* parent = nullptr);
+  // point at the copies, references elsewhere are kept. nullptr (logged) if it cannot be built.
+  GameObject* Clone(GameObject& original, Vec3 position, Quat rotation, Transform* parent = nullptr);
 
   // The scene data of a hierarchy, in the file format (what Clone copies).
   nlohmann::json Save(GameObject& root) const;

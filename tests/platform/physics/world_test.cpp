@@ -130,7 +130,9 @@ TEST(PhysicsScene, ACopyOfABodyKeepsItsAuthoredFields) {
   std::string text = saved.dump();
   EXPECT_THAT(text, HasSubstr("\"swingSpan1\":30"));
   EXPECT_THAT(text, HasSubstr("\"mass\":2"));
-  GameObject& copy = e->scenes().Clone(*e->world().FindByPath("Ragdoll"), {10, 3, 0}, Quat::Identity());
+  GameObject* copied = e->scenes().Clone(*e->world().FindByPath("Ragdoll"), {10, 3, 0}, Quat::Identity());
+  ASSERT_NE(copied, nullptr);
+  GameObject& copy = *copied;
   RunSteps(*e, 100);
   GameObject* head = copy.transform().FindDeep("Head") ? &copy.transform().FindDeep("Head")->gameObject() : nullptr;
   ASSERT_NE(head, nullptr);

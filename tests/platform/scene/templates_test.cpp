@@ -130,7 +130,9 @@ TEST(Clone, RemapsReferencesInsideTheCopyAndKeepsTheOnesOutside) {
   o.rootProbe->SetEnabled(false);
   size_t before = world.objects().size();
 
-  GameObject& copy = engine->scenes().Clone(original, Vec3{0, 3, 0}, Quat::Euler(0, 180, 0));
+  GameObject* copied = engine->scenes().Clone(original, Vec3{0, 3, 0}, Quat::Euler(0, 180, 0));
+  ASSERT_NE(copied, nullptr);
+  GameObject& copy = *copied;
 
   EXPECT_EQ(world.objects().size(), before + 2);
   Pair c = Parts(copy);
@@ -156,11 +158,34 @@ TEST(Clone, TheComponentShortHandCopiesUnderAParent) {
   GameObject& original = *world.FindByPath("PlacedPair");
   GameObject& holder = *world.FindByPath("Holder");
   FieldProbe& probe = *holder.GetComponent<FieldProbe>();
-  GameObject& copy = probe.Instantiate(original, Vec3{1, 1, 1}, Quat::Identity(), &holder.transform());
+  GameObject* copied = probe.Instantiate(original, Vec3{1, 1, 1}, Quat::Identity(), &holder.transform());
+  ASSERT_NE(copied, nullptr);
+  GameObject& copy = *copied;
   EXPECT_EQ(copy.transform().parent(), &holder.transform());
   ExpectNear(copy.transform().position(), {1, 1, 1});
   EXPECT_EQ(copy.Path(), "Holder/PlacedPair");
   ExpectSelfContained(Parts(copy));
+}
+
+
+// A component type no scene file can name: a copy of its object cannot be built.
+class Unlisted : public platform::Component {};
+
+TEST(Clone, ACopyThatCannotBeBuiltLeavesNothingBehindAndSaysWhy) {
+  auto engine = MakeFixtureEngine();
+  testing_support::LoadOrFail(*engine, "found_fields");
+  auto& world = engine->world();
+  GameObject& original = *world.FindByPath("PlacedPair");
+  original.AddComponent<Unlisted>();
+  const size_t before = world.objects().size();
+  const size_t errorsBefore = engine->log().lines().size();
+
+  EXPECT_EQ(engine->scenes().Clone(original, Vec3{0, 1, 0}, Quat::Identity()), nullptr);
+  engine->RunFrame();
+
+  EXPECT_EQ(world.objects().size(), before);
+  ASSERT_GT(engine->log().lines().size(), errorsBefore);
+  EXPECT_THAT(engine->log().lines().back().text, HasSubstr("unknown component type"));
 }
 
 }  // namespace

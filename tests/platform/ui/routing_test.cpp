@@ -196,7 +196,9 @@ TEST_F(MenuTest, LocateWidgetGivesTheCentreOfAShownWidgetOnly) {
 
 TEST_F(MenuTest, ACopiedCellKeepsItsLayoutAndAuthoredCall) {
   GameObject& cell = *e().world().FindByPath("Canvas/List/Content/Cell0");
-  GameObject& copy = e().scenes().Clone(cell, {}, {}, cell.transform().parent());
+  GameObject* copied = e().scenes().Clone(cell, {}, {}, cell.transform().parent());
+  ASSERT_NE(copied, nullptr);
+  GameObject& copy = *copied;
   copy.SetName("Cell2");
   copy.GetComponent<RectTransform>()->SetAnchoredPosition({660, 0});
   EXPECT_EQ(copy.GetComponent<RectTransform>()->rect().size(), (Vec2{300, 360}));
