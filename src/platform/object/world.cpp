@@ -155,10 +155,12 @@ void World::Destroy(Component& component) {
 }
 
 void World::DestroyNow(std::vector<GameObject*>& doomed) {
-  // Notify everything first, while the whole hierarchy still exists.
+  // Notify everything first, while the whole hierarchy still exists. Index loops: a
+  // callback may add a component to an object that is going.
   for (GameObject* o : doomed) {
     if (o->destroyed_) continue;
-    for (auto& c : o->components_) {
+    for (size_t i = 0; i < o->components_.size(); ++i) {
+      Component* c = o->components_[i].get();
       if (c->destroyed_) continue;
       if (c->enabledCalled_) {
         c->enabledCalled_ = false;
@@ -168,7 +170,8 @@ void World::DestroyNow(std::vector<GameObject*>& doomed) {
   }
   for (GameObject* o : doomed) {
     if (o->destroyed_) continue;
-    for (auto& c : o->components_) {
+    for (size_t i = 0; i < o->components_.size(); ++i) {
+      Component* c = o->components_[i].get();
       if (c->destroyed_) continue;
       if (c->awoken_) c->OnDestroy();
       c->destroyed_ = true;

@@ -220,5 +220,30 @@ TEST(SceneReload, AnObjectThatRemovesItselfAsItWakesNeverStartsNorUpdates) {
   EXPECT_EQ(engine->world().FindByPath("Twin"), nullptr);
 }
 
+
+// Leaves something behind on its way out, the way a careless game component might.
+class Litterer : public platform::Component {
+ public:
+  std::vector<Ref<platform::Component>>* added = nullptr;
+  void OnDestroy() override {
+    // Enough to make the object's component list grow into new storage.
+    for (int i = 0; i < 64; ++i) added->push_back(&gameObject().AddComponent<platform::Component>());
+  }
+};
+
+TEST(Destroy, ComponentsAddedWhileTheirObjectGoesAreDestroyedWithIt) {
+  auto engine = MakeProbeEngine();
+  std::vector<Ref<platform::Component>> added;
+  GameObject& object = engine->world().CreateObject("Going");
+  object.AddComponent<Litterer>().added = &added;
+  Ref<GameObject> ref = object;
+  engine->world().Destroy(object);
+  engine->RunFrame();
+  EXPECT_FALSE(ref);
+  ASSERT_EQ(added.size(), 64u);
+  for (auto& c : added) EXPECT_FALSE(c);
+  EXPECT_EQ(engine->world().FindByPath("Going"), nullptr);
+}
+
 }  // namespace
 }  // namespace object_test
