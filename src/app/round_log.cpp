@@ -126,17 +126,11 @@ void RoundLog::WriteTrace(platform::Engine& engine) {
 }
 
 void RunWatched(platform::Engine& engine, std::optional<long long> frames, double seconds, RoundLog& log) {
-  if (frames) {
-    for (long long i = 0; i < *frames && !engine.quitRequested(); ++i) {
-      engine.RunFrame();
-      log.AfterFrame(engine);
-    }
-    return;
-  }
-  while (engine.time().time() + 1e-9 < seconds && !engine.quitRequested()) {
-    engine.RunFrame();
-    log.AfterFrame(engine);
-  }
+  auto watch = [&] { log.AfterFrame(engine); };
+  if (frames)
+    engine.RunFrames(*frames, watch);
+  else
+    engine.RunSeconds(seconds, watch);
 }
 
 }  // namespace app

@@ -70,7 +70,7 @@ class RoundLog {
   std::optional<RoundOutcome> endedThisFrame_;
 };
 
-// Runs headless frames (a count, else until `seconds` of game time) under a RoundLog.
+// Runs headless frames (a count, else until `seconds` of real time) under a RoundLog.
 void RunWatched(platform::Engine& engine, std::optional<long long> frames, double seconds, RoundLog& log);
 
 }  // namespace app

@@ -168,12 +168,18 @@ void Engine::RunFrame(double realDelta) {
   }
 }
 
-void Engine::RunFrames(int count) {
-  for (int i = 0; i < count && !quitRequested(); ++i) RunFrame();
+void Engine::RunFrames(long long count, const std::function<void()>& afterFrame) {
+  for (long long i = 0; i < count && !quitRequested(); ++i) {
+    RunFrame();
+    if (afterFrame) afterFrame();
+  }
 }
 
-void Engine::RunSeconds(double seconds) {
-  while (time_.realTime_ + 1e-9 < seconds && !quitRequested()) RunFrame();
+void Engine::RunSeconds(double seconds, const std::function<void()>& afterFrame) {
+  while (time_.realTime_ + 1e-9 < seconds && !quitRequested()) {
+    RunFrame();
+    if (afterFrame) afterFrame();
+  }
 }
 
 // ------------------------------------------------------------------ Component short-hands

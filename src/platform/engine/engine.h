@@ -109,10 +109,11 @@ class Engine {
   // One frame of `realDelta` seconds (headless: the fixed frame delta).
   void RunFrame(double realDelta);
   void RunFrame() { RunFrame(options_.frameDelta); }
-  void RunFrames(int count);
+  // afterFrame, when given, runs after each frame (reports, traces).
+  void RunFrames(long long count, const std::function<void()>& afterFrame = {});
   // Runs headless frames until real time (frames x frame delta) reaches `seconds`, or a quit;
   // real time, so a paused game clock (time scale 0) cannot make it run forever.
-  void RunSeconds(double seconds);
+  void RunSeconds(double seconds, const std::function<void()>& afterFrame = {});
 
   // Runs fn on the main thread before the next Update. Safe from any thread.
   void Post(std::function<void()> fn);
