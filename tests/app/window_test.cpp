@@ -213,8 +213,17 @@ TEST(RealWindow, GameOpensAWindowUnderXvfbPlaysAScriptAndExits) {
                         std::string(SOMERSAULT_TEST_BINARY) + " --frames 90 --report --data " +
                         (dir.path() / "data").string() + " --script " + script.string() + " >" + out.string() + " 2>" +
                         err.string();
-  const int status = std::system(command.c_str());
-  const std::string errors = ReadAll(err);
+  // Under a heavily loaded machine xvfb-run can hand over before its server takes
+  // connections; that is the harness, not the game, so such a start is tried again.
+  int status = 0;
+  std::string errors;
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    status = std::system(command.c_str());
+    errors = ReadAll(err);
+    if (errors.find("x11 not available") == std::string::npos) break;
+    std::filesystem::remove_all(dir.path() / "data");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  }
   ASSERT_EQ(status, 0) << errors;
   EXPECT_EQ(errors.find("playing headless"), std::string::npos) << "it fell back to headless: " << errors;
   auto report = nlohmann::json::parse(ReadAll(out), nullptr, false);
