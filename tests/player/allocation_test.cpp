@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdint>
 #include <cstdlib>
 #include <new>
 
@@ -44,6 +45,35 @@ TEST(Allocation, ThePlayersStepAllocatesNothingInTheCrouchOnTheGroundOrInTheAir)
   r.Frames(5);
   EXPECT_EQ(StepAllocations(r, 400, &flipSteps), 0) << "spinning up, finger held";
   EXPECT_GT(flipSteps, 0) << "the spin went round";
+}
+
+// The counter replaces every form of operator new, so none slips past it and none is
+// freed by an allocator other than the one that made it.
+TEST(Allocation, EveryFormOfOperatorNewIsCountedAndFreedByItsPair) {
+  struct alignas(64) Wide {
+    char bytes[100];
+  };
+  // Seen from outside, so the compiler cannot leave a new-delete pair out.
+  static void* volatile seen;
+  const auto counted = [](auto make) {
+    const long long before = testing_support::AllocationCount();
+    make();
+    return testing_support::AllocationCount() - before;
+  };
+  EXPECT_EQ(counted([] { int* p = new int(1); seen = p; delete p; }), 1) << "plain";
+  EXPECT_EQ(counted([] { int* p = new int[3]; seen = p; delete[] p; }), 1) << "array";
+  EXPECT_EQ(counted([] { int* p = new (std::nothrow) int(1); seen = p; delete p; }), 1) << "nothrow";
+  EXPECT_EQ(counted([] { Wide* p = new Wide; seen = p; delete p; }), 1) << "aligned";
+  EXPECT_EQ(reinterpret_cast<std::uintptr_t>(seen) % 64, 0u) << "aligned as asked";
+  EXPECT_EQ(counted([] { Wide* p = new Wide[2]; seen = p; delete[] p; }), 1) << "aligned array";
+  EXPECT_EQ(counted([] { Wide* p = new (std::nothrow) Wide; seen = p; delete p; }), 1) << "aligned nothrow";
+  EXPECT_EQ(counted([] {
+              void* p = ::operator new(24, std::align_val_t{32});
+              seen = p;
+              ::operator delete(p, 24, std::align_val_t{32});
+            }),
+            1)
+      << "sized aligned delete";
 }
 
 }  // namespace

@@ -143,8 +143,9 @@ std::vector<BlobShadow> PlaceBlobShadows(const std::vector<SceneMesh>& meshes) {
     const float halfWidth = std::max(std::max(g.max.x - g.min.x, g.max.z - g.min.z) * 0.5f, 0.08f);
     if (halfWidth > kMaxCasterHalfWidth && !g.animated) continue;
     // The highest top under the centre that the group's lowest point has not sunk below.
-    auto under = [&](const SceneMesh& m) {
-      return m.shadowGroup != key && m.color.a > 0 && cx >= m.boundsMin.x && cx <= m.boundsMax.x &&
+    // A copy of the key: clang 14 cannot capture a structured binding in a lambda.
+    auto under = [&, group = key](const SceneMesh& m) {
+      return m.shadowGroup != group && m.color.a > 0 && cx >= m.boundsMin.x && cx <= m.boundsMax.x &&
              cz >= m.boundsMin.z && cz <= m.boundsMax.z && m.boundsMax.y <= bottom + kStandTolerance;
     };
     bool found = false;
