@@ -8,7 +8,7 @@
 
 namespace game {
 
-void Localizations::Start() {
+void Localizations::Awake() {
   language = engine().system().language();
   const bool russian = LocalizationBase::IsRussian(language);
   switch (mode) {

@@ -1,5 +1,7 @@
 // Localizations: gives the text label or image on its own object the content of the
 // device language, once, before the first frame. It does not use the text table.
+// The content is written when the object first becomes active (Awake), not a frame
+// later at Start: a panel switched on mid-frame is drawn with its texts already there.
 #pragma once
 
 #include <string>
@@ -30,7 +32,7 @@ class Localizations : public platform::Component {
     v("englishSprite", englishSprite);
   }
 
-  void Start() override;
+  void Awake() override;
 
  private:
   // Logs "<object path> - Пустое поле локализации" when either text is empty.
