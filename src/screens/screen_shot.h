@@ -18,10 +18,15 @@ class ScreenShot : public platform::Component {
   void Fields(platform::FieldVisitor& v) override { v("shotCount", shotCount); }
   void Update() override;
 
-  // "screenshot<hash>.png" for a local date-time in ticks (100 ns since 0001-01-01): the
-  // hash is the low 32 bits XOR the high 32 bits, read as a signed number.
+  // The file name for a local date-time in ticks (100 ns since 0001-01-01 00:00):
+  // "screenshot_" + the date and time to the millisecond, fixed width so names sort in shot
+  // order, + "_" + the 32-bit hash of the ticks + ".png", as in
+  // screenshot_2024-05-17_09-30-00-123_-238409635.png.
   static std::string FileNameFor(int64_t ticks);
+  // The low 32 bits of the ticks XOR the high 32 bits, read as a signed number.
   static int32_t TicksHash(int64_t ticks);
+  // "YYYY-MM-DD_HH-MM-SS-mmm" of a tick count (before year 1 reads as year 1).
+  static std::string TimeStamp(int64_t ticks);
 
   static constexpr const char* kKey = "space";
   static constexpr int kSizeFactor = 2;

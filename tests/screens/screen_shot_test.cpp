@@ -15,19 +15,20 @@ using platform::InputEvent;
 struct NameCase {
   const char* name;
   int64_t ticks;
-  const char* fileName;
+  std::string fileName;
 };
 // Named by its case in test listings, not dumped as bytes.
 void PrintTo(const NameCase& c, std::ostream* os) { *os << c.name; }
 
-class ScreenShotName : public ::testing::TestWithParam<NameCase> {};
+class ScreenShotHash : public ::testing::TestWithParam<NameCase> {};
 
-TEST_P(ScreenShotName, IsTheWordAndTheSignedHashOfTheTicks) {
-  EXPECT_EQ(ScreenShot::FileNameFor(GetParam().ticks), GetParam().fileName);
+// The hash part of the name: the word, the signed hash, nothing between them.
+TEST_P(ScreenShotHash, FoldsTheHighHalfOfTheTicksIntoTheLowAndReadsItSigned) {
+  EXPECT_EQ("screenshot" + std::to_string(ScreenShot::TicksHash(GetParam().ticks)) + ".png", GetParam().fileName);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, ScreenShotName,
+    Cases, ScreenShotHash,
     ::testing::Values(NameCase{"Small", 42, "screenshot42.png"},
                       NameCase{"LowBitsAloneNegative", 0xFFFFFFD6LL, "screenshot-42.png"},
                       NameCase{"HighBitsFoldIn", (1LL << 32) | 3, "screenshot2.png"},
@@ -36,6 +37,38 @@ INSTANTIATE_TEST_SUITE_P(
                       NameCase{"ADayIn2024", 638500000000000000LL, "screenshot-238409635.png"},
                       NameCase{"Zero", 0, "screenshot0.png"}),
     [](const auto& test) { return std::string(test.param.name); });
+
+class ScreenShotName : public ::testing::TestWithParam<NameCase> {};
+
+TEST_P(ScreenShotName, IsTheWordTheLocalTimeToTheMillisecondAndTheHash) {
+  EXPECT_EQ(ScreenShot::FileNameFor(GetParam().ticks), GetParam().fileName);
+}
+
+// Ticks are 100 ns since 0001-01-01 00:00; the dates were worked out independently.
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ScreenShotName,
+    ::testing::Values(
+        NameCase{"TheFirstTick", 0, "screenshot_0001-01-01_00-00-00-000_0.png"},
+        NameCase{"SevenMinutesIn", 0xFFFFFFD6LL, "screenshot_0001-01-01_00-07-09-496_-42.png"},
+        NameCase{"ADayIn2024", 638500000000000000LL, "screenshot_2024-04-29_15-06-40-000_-238409635.png"},
+        NameCase{"TheLastMillisecondOfALeapDay", 638448479999990000LL,
+                 "screenshot_2024-02-29_23-59-59-999_" + std::to_string(ScreenShot::TicksHash(638448479999990000LL)) +
+                     ".png"},
+        NameCase{"TheFirstOfMarchOfACenturyLeapYear", 630874656000000000LL,
+                 "screenshot_2000-03-01_00-00-00-000_" + std::to_string(ScreenShot::TicksHash(630874656000000000LL)) +
+                     ".png"},
+        NameCase{"TheEndOfYear9999", 3155378975999990000LL,
+                 "screenshot_9999-12-31_23-59-59-999_" + std::to_string(ScreenShot::TicksHash(3155378975999990000LL)) +
+                     ".png"}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+TEST(ScreenShotNames, SortInTheOrderTheShotsWereTaken) {
+  // A second apart, a minute, a day, a year: the hashes jump about, the names must not.
+  const std::vector<int64_t> moments = {638500000000000000LL, 638500000010000000LL, 638500000600000000LL,
+                                        638500864000000000LL, 638816000000000000LL};
+  for (size_t i = 1; i < moments.size(); ++i)
+    EXPECT_LT(ScreenShot::FileNameFor(moments[i - 1]), ScreenShot::FileNameFor(moments[i])) << i;
+}
 
 class ScreenShotKeyTest : public ::testing::Test {
  protected:
@@ -64,7 +97,7 @@ class ScreenShotKeyTest : public ::testing::Test {
 TEST_F(ScreenShotKeyTest, HoldingSpaceForManyFramesTakesOneShotAtTwiceTheSize) {
   Key("space", true);
   engine->RunFrames(10);
-  ASSERT_EQ(Requested(), std::vector<std::string>{"screenshot42.png"});
+  ASSERT_EQ(Requested(), std::vector<std::string>{ScreenShot::FileNameFor(42)});
   EXPECT_EQ(engine->system().screenshotHistory()[0].factor, 2);
   EXPECT_EQ(shot->shotCount, 1);
 }
@@ -77,7 +110,8 @@ TEST_F(ScreenShotKeyTest, EachNewPressTakesAnotherNamedFromTheClockOfThatMoment)
   ticks = 0xFFFFFFD6LL;
   Key("space", true);
   engine->RunFrame();
-  EXPECT_EQ(Requested(), (std::vector<std::string>{"screenshot42.png", "screenshot-42.png"}));
+  EXPECT_EQ(Requested(),
+            (std::vector<std::string>{ScreenShot::FileNameFor(42), ScreenShot::FileNameFor(0xFFFFFFD6LL)}));
   EXPECT_EQ(shot->shotCount, 2);
 }
 
