@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "core/game_controller.h"
+#include "core/game_manager.h"
 #include "platform/engine/engine.h"
 #include "platform/scene/scene.h"
 #include "platform/ui/widgets.h"
@@ -91,6 +92,20 @@ void SnapScrolling::BuildCells() {
     cellScales.push_back({scale.x, scale.y});
     if (auto* picture = cell->GetComponent<platform::RawImage>()) picture->SetTexture(pictures[i]);
   }
+  OpenOnChosenEntry();
+}
+
+void SnapScrolling::OpenOnChosenEntry() {
+  platform::RectTransform* rect = content.get();
+  if (!rect || cellPositions.empty()) return;
+  // Each list opens on its own entry, the character or the trick chosen last, not on
+  // wherever the other list was left (often a locked entry).
+  GameManager& manager = GameManager::Instance();
+  const int chosen = showTricks ? manager.TrickIndex() : manager.SkinIndex();
+  const int index = std::clamp(chosen, 0, static_cast<int>(cellPositions.size()) - 1);
+  rect->SetAnchoredPosition({cellPositions[static_cast<size_t>(index)].x, rect->anchoredPosition().y});
+  if (auto* view = scrollView.get()) view->StopMovement();
+  SetSelectedIndex(index);
 }
 
 void SnapScrolling::FixedUpdate() {

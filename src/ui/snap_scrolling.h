@@ -6,6 +6,8 @@
 // a tie), grows the cells the nearer they are, and, once the row is no faster than
 // kSnapSpeed and no drag is on, glides the selected cell to the centre. It is rebuilt
 // each time it is enabled; the UI manager sets showTricks and then shows the chooser.
+// A build opens the list on its own chosen entry (the stored character or trick), centred
+// and selected at once.
 #pragma once
 
 #include <functional>
@@ -88,6 +90,7 @@ class SnapScrolling : public platform::Component {
   void ShowModeObject();
   void HideModeObjects();
   void BuildCells();
+  void OpenOnChosenEntry();
   const std::vector<platform::AssetPath>& Pictures() const { return showTricks ? trickImages : characterImages; }
   void SetSelectedIndex(int index) {
     selectedIndex = index;

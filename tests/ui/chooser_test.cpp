@@ -223,14 +223,15 @@ TEST_F(SnapList, BackFromTheTrickListGoesToTheCharacterListAndFromThereToTheMenu
   EXPECT_FALSE(g.Find("Canvas/Chooser/TrickTitle").activeSelf());
 }
 
-TEST_F(SnapList, AfterAModeSwitchTheOldSelectionStaysUntilTheFirstStep) {
+TEST_F(SnapList, AfterAModeSwitchTheListOpensOnItsOwnEntryAtOnceNotWhereTheOtherWasLeft) {
   g.SelectEntry(3);
   ASSERT_EQ(list().SelectedIndex(), 3);
-  SetX(list().cellPositions[0].x);
   g.Find("Canvas/Chooser").SetActive(false);
   list().showTricks = true;
   g.Find("Canvas/Chooser").SetActive(true);
-  EXPECT_EQ(list().SelectedIndex(), 3);
+  // No snap step yet: the build itself selects and centres the chosen trick (the first).
+  EXPECT_EQ(list().SelectedIndex(), 0);
+  EXPECT_FLOAT_EQ(X(), list().cellPositions[0].x);
   Step(0);
   EXPECT_EQ(list().SelectedIndex(), 0);
 }
@@ -380,6 +381,82 @@ TEST_F(ActionBar, SelectingATrickStartsTheRound) {
   EXPECT_EQ(g->controller().State(), GameState::Playing);
   EXPECT_TRUE(g->Active("Canvas/Play"));
   EXPECT_FALSE(g->Active("Canvas/Chooser"));
+}
+
+TEST_F(ActionBar, EachListOpensOnItsOwnChosenEntryWithItsOwnCaption) {
+  // Character 2 and trick 1 were chosen in an earlier session; characters 3 and tricks 3 are locked.
+  for (const char* key : {"ItemCharacter2", "ItemTrick1"}) store.SetInt(key, 1);
+  store.SetInt("CurrentSkinIndex", 2);
+  store.SetInt("CurrentTrickIndex", 1);
+  Open();
+  struct Expect {
+    const char* moment;
+    bool tricks;
+    int index;
+  };
+  auto check = [&](const Expect& e) {
+    SCOPED_TRACE(e.moment);
+    ASSERT_EQ(g->list().showTricks, e.tricks);
+    EXPECT_EQ(g->list().SelectedIndex(), e.index);
+    EXPECT_FLOAT_EQ(g->list().content->anchoredPosition().x, g->list().cellPositions[static_cast<size_t>(e.index)].x);
+    EXPECT_EQ(Caption(), "Select");
+    EXPECT_FALSE(Locked());
+  };
+  check({"the character list opens on the chosen character", false, 2});
+  g->SelectEntry(3);  // a locked character, left there
+  ASSERT_TRUE(Locked());
+  g->ui().ShowTrickChooser();
+  check({"the trick list opens on the chosen trick", true, 1});
+  EXPECT_TRUE(g->bar().trickPreviews[1]->GetBool("TrickPlay"));
+  g->SelectEntry(3);
+  g->Click("Canvas/Chooser/Back");
+  check({"back on the characters: the chosen one again", false, 2});
+}
+
+TEST_F(ActionBar, AChosenIndexBeyondTheListOpensOnItsLastEntry) {
+  store.SetInt("CurrentTrickIndex", 40);
+  Open();
+  g->ui().ShowTrickChooser();
+  EXPECT_EQ(g->list().SelectedIndex(), static_cast<int>(g->list().trickImages.size()) - 1);
+}
+
+TEST_F(ActionBar, RussianCaptionsAndBackLabel) {
+  store.SetInt("ItemTrick2", 1);
+  g = std::make_unique<Game>(store, "ui_game_flow", "ru");
+  g->OpenCharacters();
+  struct Case {
+    bool tricks;
+    int entry;
+    const char* caption;
+  };
+  for (const Case& c : {Case{false, 0, "Выбрать"}, Case{false, 1, "Открыть"}, Case{true, 2, "Выбрать"},
+                        Case{true, 3, "Открыть"}}) {
+    SCOPED_TRACE((c.tricks ? "trick " : "character ") + std::to_string(c.entry));
+    if (c.tricks && !g->list().showTricks) SwitchToTricks();
+    g->SelectEntry(c.entry);
+    EXPECT_EQ(Caption(), c.caption);
+  }
+  EXPECT_EQ(g->Label("Canvas/Chooser/Back/Label"), "Назад");
+}
+
+TEST_F(ActionBar, UnderAStorePrefixEveryEntryKeyCarriesItAndBareKeysOpenNothing) {
+  // A bare key, as a store shared with an unprefixed copy of the game would hold.
+  store.SetInt("ItemCharacter2", 1);
+  store.SetInt("player2.ItemCharacter3", 1);
+  Open("ui_game_prefixed");
+  EXPECT_TRUE(store.HasKey("player2.ItemCharacter0"));
+  EXPECT_TRUE(store.HasKey("player2.ItemTrick0"));
+  EXPECT_FALSE(store.HasKey("ItemCharacter0"));
+  EXPECT_FALSE(store.HasKey("ItemTrick0"));
+  g->SelectEntry(2);
+  EXPECT_TRUE(Locked()) << "a key without the prefix belongs to someone else";
+  g->SelectEntry(3);
+  EXPECT_FALSE(Locked());
+  g->SelectEntry(1);
+  g->bar().UnlockSelectedEntry();
+  EXPECT_TRUE(store.HasKey("player2.ItemCharacter1"));
+  EXPECT_FALSE(store.HasKey("ItemCharacter1"));
+  EXPECT_FALSE(Locked());
 }
 
 TEST_F(ActionBar, TheSelectedTrickPlaysItsPreviewAndTheOthersStop) {

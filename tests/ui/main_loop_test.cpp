@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/report.h"
+#include "platform/animation/animation.h"
 #include "ui_game.h"
 
 namespace {
@@ -87,6 +88,24 @@ TEST_F(MainLoop, ChoosingACharacterPutsItOnTheSpotBeforeTheTrickListShows) {
   EXPECT_EQ(now->name(), g.manager().characterTemplates[2].asset->root->value("name", std::string()));
   EXPECT_TRUE(g.list().showTricks);
   EXPECT_EQ(g.controller().State(), GameState::Choosing);
+}
+
+TEST_F(MainLoop, SelectingATrickHandsItsNumberToTheCharacterThatWillJump) {
+  for (const char* key : {"ItemCharacter1", "ItemTrick2"}) store.SetInt(key, 1);
+  g.OpenCharacters();
+  g.SelectEntry(1);
+  g.Click("Canvas/Chooser/Action");
+  g.e().RunFrame();
+  platform::GameObject* player = g.e().world().FindWithTag("Player");
+  ASSERT_NE(player, nullptr);
+  auto* animator = player->GetComponent<platform::Animator>();
+  ASSERT_NE(animator, nullptr);
+  ASSERT_EQ(animator->GetInteger("TrickNumber"), 0);
+  g.SelectEntry(2);
+  g.Click("Canvas/Chooser/Action");
+  EXPECT_EQ(g.controller().State(), GameState::Playing);
+  EXPECT_EQ(g.e().world().FindWithTag("Player"), player) << "the round is flown by the character on the spot";
+  EXPECT_EQ(animator->GetInteger("TrickNumber"), 2);
 }
 
 }  // namespace
