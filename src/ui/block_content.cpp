@@ -19,7 +19,7 @@ void BlockContent::Start() {
   SaveManager::Set(EntryKey(true, 0), 1);
   SaveManager::Set(EntryKey(false, 0), 1);
   chooserList = gameObject().GetComponent<SnapScrolling>();
-  if (SnapScrolling* list = chooserList.get()) list->selectionChanged.AddListener([this] { RefreshAction(); });
+  if (SnapScrolling* list = chooserList.get()) list->selectionChanged.Connect(*this, [this] { RefreshAction(); });
   RefreshAction();
 }
 
@@ -40,9 +40,9 @@ void BlockContent::RefreshAction() {
     button->SetInteractable(true);
     button->RemoveAllListeners();
     if (open)
-      button->AddListener([this] { SelectEntry(); });
+      button->AddListener(*this, [this] { SelectEntry(); });
     else
-      button->AddListener([this] { OpenSelectedEntry(); });
+      button->AddListener(*this, [this] { OpenSelectedEntry(); });
   }
 }
 

@@ -59,9 +59,9 @@ void SnapScrolling::BuildCells() {
   if (auto* back = backButton.get()) {
     back->RemoveAllListeners();
     if (showTricks)
-      back->AddListener([] { UIManager::Instance().BackToCharacterChooser(); });
+      back->AddListener(*this, [] { UIManager::Instance().BackToCharacterChooser(); });
     else
-      back->AddListener([this] { BackToMenu(); });
+      back->AddListener(*this, [this] { BackToMenu(); });
   }
 
   platform::Transform& own = transform();

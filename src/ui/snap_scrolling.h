@@ -10,11 +10,11 @@
 // and selected at once.
 #pragma once
 
-#include <functional>
 #include <vector>
 
 #include "platform/math/math.h"
 #include "platform/object/object.h"
+#include "platform/object/signal.h"
 #include "platform/scene/field_visitor.h"
 #include "platform/ui/widgets.h"
 
@@ -24,19 +24,6 @@ class SnapScrolling : public platform::Component {
  public:
   // Below this speed (canvas units per second) the row stops coasting and the glide takes over.
   static constexpr float kSnapSpeed = 400;
-
-  // A notification without arguments; listeners read SelectedIndex when called.
-  class Event {
-   public:
-    void AddListener(std::function<void()> listener) { listeners_.push_back(std::move(listener)); }
-    // By index: a listener may add another one.
-    void Invoke() const {
-      for (size_t i = 0; i < listeners_.size(); ++i) listeners_[i]();
-    }
-
-   private:
-    std::vector<std::function<void()>> listeners_;
-  };
 
   std::vector<platform::AssetPath> trickImages;      // one picture per trick
   std::vector<platform::AssetPath> characterImages;  // one picture per character
@@ -54,7 +41,9 @@ class SnapScrolling : public platform::Component {
   platform::Ref<platform::GameObject> characterModeObject;  // optional: shown in character mode
   platform::Ref<platform::GameObject> trickModeObject;      // optional: shown in trick mode
   platform::Ref<platform::Button> backButton;
-  Event selectionChanged;  // raised by every write of SelectedIndex
+  // Raised by every write of SelectedIndex, at least once per fixed step; listeners read
+  // SelectedIndex when called.
+  platform::Signal<> selectionChanged;
   bool isScrolling = false;  // true while the player drags the row
 
   void Fields(platform::FieldVisitor& v) override {
@@ -94,7 +83,7 @@ class SnapScrolling : public platform::Component {
   const std::vector<platform::AssetPath>& Pictures() const { return showTricks ? trickImages : characterImages; }
   void SetSelectedIndex(int index) {
     selectedIndex = index;
-    selectionChanged.Invoke();
+    selectionChanged.Emit();
   }
 
   int selectedIndex = 0;

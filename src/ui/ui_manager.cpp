@@ -25,9 +25,10 @@ void SetLabel(const platform::Ref<platform::Text>& label, std::string_view key, 
   text->SetText(value);
 }
 
+// A click listener bound to the manager: it goes with the manager, never outlives it.
 template <class Handler>
-void Listen(const platform::Ref<platform::Button>& button, Handler handler) {
-  if (auto* b = button.get()) b->AddListener(std::move(handler));
+void Listen(platform::Component& owner, const platform::Ref<platform::Button>& button, Handler handler) {
+  if (auto* b = button.get()) b->AddListener(owner, std::move(handler));
 }
 
 }  // namespace
@@ -41,15 +42,15 @@ void UIManager::Start() {
 }
 
 void UIManager::WireButtons() {
-  Listen(secondLinkButton, [this] { OpenSecondLink(); });
-  Listen(firstLinkButton, [this] { OpenFirstLink(); });
-  Listen(playButton, [this] { OpenCharacterChooser(); });
-  Listen(restartButton, [this] { RestartRound(); });
-  Listen(charactersButton, [this] { OpenCharacterChooser(); });
-  Listen(tricksButton, [this] { OpenTrickChooser(); });
-  Listen(homeButton, [this] { ShowMenu(); });
-  Listen(menuButton, [this] { ReturnToMenu(); });
-  Listen(nextPlaceButton, [this] { PlayNextPlace(); });
+  Listen(*this, secondLinkButton, [this] { OpenSecondLink(); });
+  Listen(*this, firstLinkButton, [this] { OpenFirstLink(); });
+  Listen(*this, playButton, [this] { OpenCharacterChooser(); });
+  Listen(*this, restartButton, [this] { RestartRound(); });
+  Listen(*this, charactersButton, [this] { OpenCharacterChooser(); });
+  Listen(*this, tricksButton, [this] { OpenTrickChooser(); });
+  Listen(*this, homeButton, [this] { ShowMenu(); });
+  Listen(*this, menuButton, [this] { ReturnToMenu(); });
+  Listen(*this, nextPlaceButton, [this] { PlayNextPlace(); });
 }
 
 void UIManager::RefreshPanels() {

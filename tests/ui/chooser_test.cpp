@@ -86,7 +86,7 @@ TEST_F(SnapList, OnATieTheLowerIndexWins) {
 
 TEST_F(SnapList, SelectionChangedIsRaisedInEveryStepAndEndsOnTheNearest) {
   std::vector<int> seen;
-  list().selectionChanged.AddListener([&] { seen.push_back(list().SelectedIndex()); });
+  list().selectionChanged.Connect([&] { seen.push_back(list().SelectedIndex()); });
   SetX(list().cellPositions[3].x);
   Step(0);
   // Each strictly nearer cell raises it; the last raise carries the nearest.

@@ -219,12 +219,12 @@ bool Button::IsInteractable() const {
 
 void Button::Click() {
   if (!IsInteractable()) return;
-  // Copies: a listener may destroy this button, reload the scene or add listeners.
+  // Both taken before the first call runs: a call may destroy this button, reload the
+  // scene or add listeners.
   EventBinding authored = onClick_;
-  auto listeners = listeners_;
+  auto listeners = clicked.Hold();
   authored.Invoke();
-  for (auto& listener : listeners)
-    if (listener) listener();
+  listeners.Emit();
 }
 
 UiImage* Button::targetGraphic() const {
@@ -368,10 +368,9 @@ void ScrollRect::BeginDrag(Vec2 pressPoint) {
   prevPosition_ = contentStart_;
   dragging_ = true;
   EventBinding authored = onBeginDrag_;
-  auto listeners = beginDragListeners_;
+  auto listeners = dragStarted.Hold();
   authored.Invoke();
-  for (auto& listener : listeners)
-    if (listener) listener();
+  listeners.Emit();
 }
 
 void ScrollRect::Drag(Vec2 pointer) {
@@ -394,10 +393,9 @@ void ScrollRect::EndDrag() {
   if (!dragging_) return;
   dragging_ = false;
   EventBinding authored = onEndDrag_;
-  auto listeners = endDragListeners_;
+  auto listeners = dragEnded.Hold();
   authored.Invoke();
-  for (auto& listener : listeners)
-    if (listener) listener();
+  listeners.Emit();
 }
 
 void ScrollRect::Advance(float dt) {

@@ -14,6 +14,7 @@
 
 #include "platform/math/math.h"
 #include "platform/object/object.h"
+#include "platform/object/signal.h"
 #include "platform/scene/field_visitor.h"
 
 namespace platform {
@@ -211,11 +212,21 @@ class Button : public Component {
  public:
   void Fields(FieldVisitor& v) override;
 
-  // Listeners added by code; the authored onClick calls are kept apart.
-  void AddListener(std::function<void()> listener) { listeners_.push_back(std::move(listener)); }
-  // Removes the listeners code added; authored calls stay.
-  void RemoveAllListeners() { listeners_.clear(); }
-  int listenerCount() const { return static_cast<int>(listeners_.size()); }
+  // The listeners code adds, called after the authored onClick calls (which stay apart:
+  // they are scene data). The rules of Signal hold: bound to their owner, and a listener
+  // added or removed during a click takes effect after it.
+  Signal<> clicked;
+  // A listener bound to `owner`: skipped and dropped once the owner is destroyed.
+  SignalConnection AddListener(Component& owner, std::function<void()> listener) {
+    return clicked.Connect(owner, std::move(listener));
+  }
+  // Unbound, for code that is no component (the app, tests).
+  SignalConnection AddListener(std::function<void()> listener) { return clicked.Connect(std::move(listener)); }
+  // Removes every listener code added, whoever added it; the authored calls stay.
+  void RemoveAllListeners() { clicked.DisconnectAll(); }
+  // Removes only the listeners bound to `owner`.
+  void RemoveListeners(const Component& owner) { clicked.DisconnectAll(owner); }
+  int listenerCount() const { return clicked.connectionCount(); }
 
   bool interactable() const { return interactable_; }
   void SetInteractable(bool value) { interactable_ = value; }
@@ -249,7 +260,6 @@ class Button : public Component {
   Color pressedColor_{0.78f, 0.78f, 0.78f, 1};
   Color disabledColor_{0.78f, 0.78f, 0.78f, 0.5f};
   Ref<UiImage> targetGraphic_;
-  std::vector<std::function<void()>> listeners_;
   bool pressed_ = false;
 };
 
@@ -291,9 +301,9 @@ class ScrollRect : public Component {
   void StopMovement() { velocity_ = {}; }
   bool isDragging() const { return dragging_; }
 
-  // Code listeners for the start and end of a drag, after the authored calls.
-  void AddBeginDragListener(std::function<void()> listener) { beginDragListeners_.push_back(std::move(listener)); }
-  void AddEndDragListener(std::function<void()> listener) { endDragListeners_.push_back(std::move(listener)); }
+  // The start and the end of a drag, raised after the authored onBeginDrag / onEndDrag calls.
+  Signal<> dragStarted;
+  Signal<> dragEnded;
 
   // One frame of motion (inertia, spring-back), seconds; the UI system calls it after
   // the game's Update.
@@ -328,8 +338,6 @@ class ScrollRect : public Component {
   float decelerationRate_ = 0.135f;  // velocity left after one second of gliding, 0..1
   EventBinding onBeginDrag_;
   EventBinding onEndDrag_;
-  std::vector<std::function<void()>> beginDragListeners_;
-  std::vector<std::function<void()>> endDragListeners_;
 
   Vec2 velocity_{};
   bool dragging_ = false;

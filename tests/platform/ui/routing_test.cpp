@@ -106,6 +106,24 @@ TEST_F(MenuTest, RemoveAllListenersKeepsTheAuthoredCalls) {
   EXPECT_EQ(probe().calls, (std::vector<std::string>{"play"}));
 }
 
+TEST_F(MenuTest, AListenerGoesWithTheComponentThatAddedIt) {
+  std::vector<std::string> heard;
+  GameObject& panel = e().world().CreateObject("Panel");
+  Component& owner = panel.AddComponent<Probe>();
+  Component& other = e().world().CreateObject("Other").AddComponent<Probe>();
+  play().AddListener(owner, [&] { heard.push_back("owner"); });
+  play().AddListener(other, [&] { heard.push_back("other"); });
+  play().AddListener([&] { heard.push_back("unbound"); });
+  Tap(kPlay);
+  e().world().Destroy(panel);
+  e().RunFrame();
+  EXPECT_EQ(play().listenerCount(), 2);
+  Tap(kPlay);
+  play().RemoveListeners(other);
+  Tap(kPlay);
+  EXPECT_EQ(heard, (std::vector<std::string>{"owner", "other", "unbound", "other", "unbound", "unbound"}));
+}
+
 TEST_F(MenuTest, ClickRunsAuthoredCallsBeforeCodeListeners) {
   std::vector<std::string>* calls = &probe().calls;
   play().AddListener([calls] { calls->push_back("code"); });

@@ -16,8 +16,8 @@ class ListTest : public UiFixture {
  protected:
   void SetUp() override {
     LoadFixture("ui_menu.json");
-    list().AddBeginDragListener([this] { ++begins; });
-    list().AddEndDragListener([this] { ++ends; });
+    list().dragStarted.Connect([this] { ++begins; });
+    list().dragEnded.Connect([this] { ++ends; });
   }
   Probe& probe() { return Get<Probe>("Probe"); }
   ScrollRect& list() { return Get<ScrollRect>("Canvas/List"); }
