@@ -10,7 +10,10 @@
 #include "player/camera_controller.h"
 #include "player/foot_controller.h"
 #include "player/player_controller.h"
+#include "screens/rate.h"
 #include "screens/screen_shot.h"
+#include "screens/social_link.h"
+#include "screens/utilitie_restart.h"
 #include "ui/block_content.h"
 #include "ui/snap_scrolling.h"
 #include "ui/ui_manager.h"
@@ -28,6 +31,10 @@ void RegisterGameComponents(platform::ComponentRegistry& registry) {
   registry.Register<LocalizationBase>("LocalizationBase");
   registry.Register<Localizations>("Localizations");
   registry.Register<ScreenShot>("ScreenShot");
+  registry.Register<Rate>("Rate");
+  registry.Method<Rate>("Close", &Rate::Close);
+  registry.Register<SocialLink>("SocialLink");
+  registry.Register<UtilitieRestart>("UtilitieRestart");
   registry.Register<UIManager>("UIManager");
   registry.Register<SnapScrolling>("SnapScrolling");
   registry.Method<SnapScrolling, bool>("SetScrolling", &SnapScrolling::SetScrolling);

@@ -17,7 +17,9 @@ TEST(ScreenReport, ListsTheActivePanelsTheShownTextsAndTheClickableButtons) {
   EXPECT_EQ(r["labels"]["Canvas/Menu/Title"], "SOMERSAULT");
   EXPECT_FALSE(r["labels"].contains("Canvas/Play/Flips"));  // on a hidden panel
   EXPECT_EQ(r["buttons"], nlohmann::json::array({"Canvas/Menu/Play", "Canvas/Menu/Characters", "Canvas/Menu/Tricks",
-                                                  "Canvas/Menu/FirstLink", "Canvas/Menu/SecondLink"}));
+                                                  "Canvas/Menu/FirstLink", "Canvas/Menu/SecondLink",
+                                                  "Canvas/Menu/Social/Facebook", "Canvas/Menu/Social/Twitter",
+                                                  "Canvas/Menu/Restart"}));
 
   g.OpenCharacters();
   g.SelectEntry(1);  // locked: the action button still takes clicks

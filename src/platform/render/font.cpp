@@ -50,9 +50,10 @@ std::vector<char32_t> DefaultCharacterSet() {
   std::vector<char32_t> set;
   for (char32_t c = 32; c <= 126; ++c) set.push_back(c);
   for (char32_t c = 0x400; c <= 0x45F; ++c) set.push_back(c);
-  // No-break space, © « ° · » ×, dashes, quotes, bullet, ellipsis, №, arrows, stars, the replacement mark.
+  // No-break space, © « ° · » ×, dashes, quotes, bullet, ellipsis, №, arrows, the reload arrow, stars,
+  // the replacement mark.
   for (char32_t c : {0xA0, 0xA9, 0xAB, 0xB0, 0xB7, 0xBB, 0xD7, 0x2013, 0x2014, 0x2018, 0x2019, 0x201C,
-                     0x201D, 0x201E, 0x2022, 0x2026, 0x2116, 0x2190, 0x2191, 0x2192, 0x2193, 0x2605,
+                     0x201D, 0x201E, 0x2022, 0x2026, 0x2116, 0x2190, 0x2191, 0x2192, 0x2193, 0x21BB, 0x2605,
                      0x2606, 0xFFFD}) {
     set.push_back(c);
   }
