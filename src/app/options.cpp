@@ -35,12 +35,16 @@ Play:
                       key NAME [S]|click PATH|drag PATH DX DY S|quit', '#' comments
   --report            print one JSON object on standard output when the run ends
   --round PLACE       start straight in a round at this place
-  --trace FILE        write one CSV row per frame (time,state,pitch,flips,spin,trickMeter,height)
+  --trace FILE        write one CSV row per frame
+                      (time,state,pitch,flips,spin,trickMeter,height,turns)
   --bot N             play N rounds with random timings (with --seed S)
   --seed S            seed of the bot (default 1)
+  --log-level L       debug, info or error: the least a log line must be to be
+                      printed (default info; debug adds the contact diagnostics)
   --help              this text
 
-Keys in a window: touch or left mouse button to play, space takes a screenshot, R restarts a round.
+Keys in a window: touch or left mouse button to play, space takes a screenshot,
+R reloads the scene (back to the menu).
 )";
 }
 
@@ -150,6 +154,13 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string* error) {
       if (!need(v, "a seed")) return std::nullopt;
       if (!ParseNumber(*v, s)) return fail("--seed takes a whole number, not '" + *v + "'");
       o.seed = s;
+    } else if (a == "--log-level") {
+      auto v = value("a level");
+      if (!need(v, "debug, info or error")) return std::nullopt;
+      if (*v == "debug") o.logLevel = platform::LogLevel::Debug;
+      else if (*v == "info") o.logLevel = platform::LogLevel::Info;
+      else if (*v == "error") o.logLevel = platform::LogLevel::Error;
+      else return fail("--log-level takes debug, info or error, not '" + *v + "'");
     } else {
       return fail("unknown option '" + a + "' (see --help)");
     }

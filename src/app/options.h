@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/system/log.h"
+
 namespace app {
 
 struct Options {
@@ -25,6 +27,7 @@ struct Options {
   std::filesystem::path trace;      // CSV, one row per frame
   std::optional<int> botRounds;
   unsigned long long seed = 1;
+  platform::LogLevel logLevel = platform::LogLevel::Info;  // what the log prints
 
   // prefs list|get KEY|set KEY INT|delete KEY
   std::vector<std::string> prefsArgs;

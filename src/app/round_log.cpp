@@ -76,7 +76,7 @@ bool RoundLog::OpenTrace(const std::string& path, std::string* error) {
     if (error) *error = "cannot write the trace file '" + path + "'";
     return false;
   }
-  trace_ << "time,state,pitch,flips,spin,trickMeter,height\n";
+  trace_ << "time,state,pitch,flips,spin,trickMeter,height,turns\n";
   return true;
 }
 
@@ -122,6 +122,10 @@ void RoundLog::WriteTrace(platform::Engine& engine) {
   trace_ << ',';
   if (player) trace_ << player->spinMultiplier() << ',' << player->trickMeter() << ',' << player->transform().position().y;
   else trace_ << ",,";
+  trace_ << ',';
+  // Cut down, not rounded, to 1/10000 of a turn: the whole turns read off the column are
+  // the flips the game has counted.
+  if (player) trace_ << std::floor(player->Turns() * 1e4) / 1e4;
   trace_ << '\n';
 }
 

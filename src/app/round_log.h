@@ -42,8 +42,9 @@ void AddRoundOutcome(platform::Engine& engine, nlohmann::json& report);
 class RoundLog {
  public:
   explicit RoundLog(std::ostream& out) : out_(&out) {}
-  // Opens the trace file (header time,state,pitch,flips,spin,trickMeter,height); false and
-  // the reason when it cannot be written.
+  // Opens the trace file (header time,state,pitch,flips,spin,trickMeter,height,turns; turns
+  // is the backward rotation the flips are counted from); false and the reason when it
+  // cannot be written.
   bool OpenTrace(const std::string& path, std::string* error);
 
   void AfterFrame(platform::Engine& engine);

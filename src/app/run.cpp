@@ -8,9 +8,12 @@
 #include "app/report.h"
 #include "app/round_log.h"
 #include "app/window_runner.h"
+#include "core/game_controller.h"
+#include "core/game_manager.h"
 #include "core/register_game.h"
 #include "platform/engine/engine.h"
 #include "platform/input/script.h"
+#include "platform/object/world.h"
 #include "platform/prefs/pref_store.h"
 #include "platform/system/log.h"
 
@@ -45,6 +48,32 @@ std::filesystem::path FindAssets(const Options& options) {
   auto beside = ExecutableDir() / "assets";
   if (std::filesystem::exists(beside / "scenes")) return beside;
   return SOMERSAULT_SOURCE_ASSETS;
+}
+
+RoundStart StartInRound(platform::Engine& engine, std::optional<int> place, std::string* error) {
+  auto* manager = engine.world().FindFirstActive<game::GameManager>();
+  auto* controller = engine.world().FindFirstActive<game::GameController>();
+  const std::string scene = engine.activeSceneName();
+  if (!manager || !controller) {
+    if (error) *error = "the scene '" + scene + "' has no round to start";
+    return RoundStart::Refused;
+  }
+  if (place && (*place < 0 || *place >= manager->PlaceCount())) {
+    const int count = manager->PlaceCount();
+    const std::string has = count == 0   ? "no places"
+                            : count == 1 ? "only place 0"
+                                         : "places 0 to " + std::to_string(count - 1);
+    if (error) *error = "--round " + std::to_string(*place) + ": the scene '" + scene + "' has " + has;
+    return RoundStart::Refused;
+  }
+  if (place) manager->SetPlaceIndex(*place);
+  controller->SetRestartFlag(1);
+  std::string why;
+  if (!engine.LoadScene(scene, &why)) {
+    if (error) *error = "cannot start: " + why;
+    return RoundStart::LoadFailed;
+  }
+  return RoundStart::Started;
 }
 
 int RunPrefs(const Options& options, std::ostream& out, std::ostream& err) {
@@ -85,13 +114,6 @@ int RunGame(const Options& options, std::ostream& out, std::ostream& err) {
     for (auto& p : storeProblems) err << p << "\n";
     return 1;
   }
-  if (options.round) {
-    // As retry and next place do: the reloaded scene starts in a round at this place.
-    store->SetInt("RestartFlag", 1);
-    store->SetInt("CurrentTrikPalaceNum", *options.round);
-  }
-  if (options.botRounds) store->SetInt("RestartFlag", 1);
-
   // The window comes first: the engine starts at its drawable size.
   std::unique_ptr<GameWindow> window;
   // The bot plays headless frames as fast as it can.
@@ -110,6 +132,7 @@ int RunGame(const Options& options, std::ostream& out, std::ostream& err) {
   if (window) eo.screenSize = window->DrawableSize();
   eo.registerGame = game::RegisterGameComponents;
   platform::Engine engine(std::move(eo));
+  engine.log().SetLevel(options.logLevel);
   for (auto& p : storeProblems) engine.log().Error(p);
 
   if (!options.script.empty()) {
@@ -126,6 +149,14 @@ int RunGame(const Options& options, std::ostream& out, std::ostream& err) {
   if (!engine.LoadScene(options.scene, &error)) {
     err << "cannot start: " << error << "\n";
     return 1;
+  }
+  if (options.round || options.botRounds) {
+    const RoundStart start = StartInRound(engine, options.round, &error);
+    if (start != RoundStart::Started) {
+      err << error << "\n";
+      // A place the scene lacks is a fault of the command line, like any other option.
+      return start == RoundStart::Refused ? 2 : 1;
+    }
   }
 
   RoundLog rounds(out);

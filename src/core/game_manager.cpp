@@ -37,6 +37,8 @@ void GameManager::Start() {
   trickIndex = SaveManager::Get("CurrentTrickIndex", 0);
   placeIndex = SaveManager::Get("CurrentTrikPalaceNum", 0);
   SpawnCharacter();
+  // Retry and next place reload the scene: the new character flies the chosen trick.
+  ApplyTrickNumber();
 }
 
 void GameManager::SpawnCharacter() {

@@ -38,7 +38,8 @@ class GameManager : public Singleton<GameManager> {
 
   void Fields(platform::FieldVisitor& v) override;
 
-  // Reads the chosen character, trick and place, and places the character.
+  // Reads the chosen character, trick and place, places the character and hands it the
+  // chosen trick.
   void Start() override;
 
   // Replaces any character placed before by the chosen one at the chosen place, points
@@ -50,6 +51,7 @@ class GameManager : public Singleton<GameManager> {
   void SetSkinIndex(int value);
   void SetTrickIndex(int value);
   int PlaceIndex() const { return placeIndex; }
+  int PlaceCount() const { return static_cast<int>(trickPlaces.size()); }
   // Past the last place wraps to 0; the value is persisted.
   void SetPlaceIndex(int value);
   // The landing figure of the chosen character (an empty ref when there is none).

@@ -22,7 +22,7 @@ void BodyController::OnCollisionEnter(const platform::Contact& contact) {
   }
   // Any body contact spoils the round; from here on the feet alone can end it.
   manager.roundFailed = true;
-  engine().log().Info("Game Over");
+  engine().log().Debug("Game Over");
 }
 
 }  // namespace game

@@ -1,5 +1,8 @@
 #include "player/foot_controller.h"
 
+#include <cmath>
+#include <numbers>
+
 #include "core/game_controller.h"
 #include "core/game_manager.h"
 #include "platform/animation/animation.h"
@@ -45,39 +48,64 @@ void FootController::Fields(platform::FieldVisitor& v) {
 
 void FootController::Start() { player = engine().world().FindFirstActive<PlayerController>(); }
 
+bool FootController::IsUpright(const platform::Transform& character) {
+  const platform::Vec3 up = character.up();
+  // Compared as a cosine: up.y is cos(angle to world up) for a unit up direction. The
+  // slack keeps a tilt authored as exactly 30 degrees upright through float rounding.
+  const double length = up.Length();
+  if (length <= 0) return false;
+  const double limit = std::cos((kUprightTolerance + 1e-3) * std::numbers::pi / 180);
+  return up.y / length >= limit;
+}
+
 void FootController::OnTriggerEnter(const platform::Contact& contact) {
   GameController& controller = GameController::Instance();
   if (controller.State() != GameState::Playing) return;
   if (!contact.other) return;
+  const bool surface = contact.otherTag == "Target" || contact.otherTag == "Ground";
+  if (!surface && contact.otherTag != "Prop") return;
   GameManager& manager = GameManager::Instance();
-  platform::Log& log = engine().log();
   PlayerController* p = player.get();
-
-  if (contact.otherTag == "Target" || contact.otherTag == "Ground") {
-    const float pitch = p ? p->Pitch() : 0;
-    const bool upright = pitch >= 360 - kUprightTolerance || pitch <= kUprightTolerance;
-    if (upright) {
-      if (contact.otherTag == "Target") {
-        manager.roundFailed = false;
-        log.Info("False");
-      } else {
-        manager.roundFailed = true;
-        log.Info("True");
-      }
-      log.Info("Win");
-      if (p) p->MarkLanded();
-      controller.LandIfPlaying();
-      if (platform::Rigidbody* body = playerBody.get()) ReplaceWithLandingFigure(*body);
-      return;
-    }
-    manager.roundFailed = true;
-    if (p) p->BecomeRagdoll();
+  if (!p) {
+    EndUnjudged("player");
     return;
   }
-  if (contact.otherTag == "Prop") {
-    manager.roundFailed = true;
-    if (p) p->BecomeRagdoll();
+  // An upright landing, and the round has not failed before it: the first decisive contact
+  // decides, so a body that crashed first is never saved by the feet coming down after.
+  if (surface && !manager.roundFailed && IsUpright(p->transform())) {
+    platform::Rigidbody* body = playerBody.get();
+    if (!body) {
+      EndUnjudged("playerBody");
+      return;
+    }
+    platform::Log& log = engine().log();
+    if (contact.otherTag == "Target") {
+      manager.roundFailed = false;
+      log.Debug("False");
+    } else {
+      manager.roundFailed = true;
+      log.Debug("True");
+    }
+    log.Debug("Win");
+    p->MarkLanded();
+    controller.LandIfPlaying();
+    ReplaceWithLandingFigure(*body);
+    return;
   }
+  manager.roundFailed = true;
+  p->BecomeRagdoll();
+}
+
+void FootController::EndUnjudged(const char* missing) {
+  engine().log().Error("FootController on " + gameObject().Path() + ": " + missing +
+                       " is not set; the round ends as failed");
+  GameManager::Instance().roundFailed = true;
+  if (PlayerController* p = player.get()) {
+    p->BecomeRagdoll();
+    return;
+  }
+  GameController::Instance().SetState(GameState::RoundOver);
+  UIManager::Instance().RefreshPanels();
 }
 
 void FootController::ReplaceWithLandingFigure(platform::Rigidbody& figureBody) {

@@ -1,6 +1,8 @@
 // FootController: on the character's feet, it decides a round from their trigger contacts.
 // An upright landing on the target or the ground swaps the character for its standing
 // landing figure; a tilted landing or a touch of a prop lets it fall as a ragdoll.
+// Once the round has failed (the body hit something first), no later contact can land
+// or win: whatever the feet touch then lets the character fall.
 #pragma once
 
 #include <vector>
@@ -18,8 +20,11 @@ class PlayerController;
 
 class FootController : public platform::Component {
  public:
-  // Degrees either side of upright (pitch 0) that still count as landing on the feet.
+  // Largest angle between the character's up direction and world up, degrees, that
+  // still counts as landing on the feet (whatever way it leans, rolls or has turned).
   static constexpr float kUprightTolerance = 30;
+  // True when `character` stands within kUprightTolerance of upright.
+  static bool IsUpright(const platform::Transform& character);
 
   // The first active PlayerController of the scene, found before the first frame.
   platform::Ref<PlayerController> player;
@@ -44,6 +49,10 @@ class FootController : public platform::Component {
   platform::GameObject* landingFigure() const { return landingFigure_.get(); }
 
  private:
+  // Ends the round as failed when the player or its body is missing: one error line
+  // naming this object and the field, then the end-of-round screen as after a fall.
+  void EndUnjudged(const char* missing);
+
   platform::Ref<platform::GameObject> landingFigure_;
 };
 

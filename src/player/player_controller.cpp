@@ -1,5 +1,8 @@
 #include "player/player_controller.h"
 
+#include <cmath>
+#include <numbers>
+
 #include "core/game_controller.h"
 #include "platform/animation/animation.h"
 #include "platform/engine/engine.h"
@@ -17,7 +20,7 @@ constexpr float kMeterRate = 4;        // trick meter per second, up and down
 constexpr float kSpinUpRate = 3;       // multiplier per second while holding
 constexpr float kSpinDownRate = 2;     // multiplier per second after letting go
 constexpr float kMaxSpin = 15;
-constexpr float kFlipWindow = 4;       // degrees above 0 in which a frame counts a flip
+constexpr double kFullTurn = 360;      // degrees of backward rotation per counted flip
 
 void CollectBelow(platform::GameObject& object, std::vector<platform::Ref<platform::Rigidbody>>& bodies,
                   std::vector<platform::Ref<platform::Collider>>& colliders) {
@@ -51,6 +54,7 @@ void PlayerController::Start() {
   }
   if (auto* body = mainBody_.get()) body->SetUseGravity(false);
   if (auto* capsule = capsuleCollider.get()) capsule->SetEnabled(true);
+  lastRotation_ = transform().rotation();
 }
 
 void PlayerController::Update() {
@@ -65,6 +69,7 @@ void PlayerController::Update() {
   if (input.PointerUp() && !jumpArmed_ && !lateJump_) EarlyRelease();
   if (input.PointerHeld() && jumpArmed_ && !lateJump_) LeanBack();
   if (jumped_ || lateJump_) Spin();
+  TrackTurns();
 }
 
 void PlayerController::OnAnimationEvent(std::string_view name) {
@@ -150,12 +155,26 @@ void PlayerController::Spin() {
     else spinMultiplier_ = kMaxSpin;
   }
   transform().Rotate(step * spinMultiplier_);
-  const float pitch = Pitch();
-  if (pitch > 0 && pitch < kFlipWindow) {
-    GameController& controller = GameController::Instance();
+  if (auto* animator = animationMachine_.get()) animator->SetFloat("TrickMetr", trickMeter_);
+}
+
+void PlayerController::TrackTurns() {
+  const platform::Quat now = transform().rotation();
+  // The turn since the last reading, in the character's own frame: now = last * delta.
+  const platform::Quat delta = lastRotation_.Conjugate() * now;
+  lastRotation_ = now;
+  // Its twist about the own X axis (what is left of it after any sideways swing), in
+  // (-180, 180]: a frame never turns the figure by half a turn.
+  double twist = 2 * std::atan2(static_cast<double>(delta.x), static_cast<double>(delta.w)) * (180 / std::numbers::pi);
+  if (twist > 180) twist -= 360;
+  if (twist <= -180) twist += 360;
+  // A negative turn about X is backwards.
+  turnedBack_ -= twist;
+  GameController& controller = GameController::Instance();
+  while (turnedBack_ >= (turnsCounted_ + 1) * kFullTurn) {
+    ++turnsCounted_;
     controller.SetFlipCount(controller.FlipCount() + 1);
   }
-  if (auto* animator = animationMachine_.get()) animator->SetFloat("TrickMetr", trickMeter_);
 }
 
 void PlayerController::MarkLanded() { GameController::Instance().SetState(GameState::Landed); }

@@ -8,10 +8,18 @@
 //
 // Pitch: the X Euler angle of the world rotation, degrees in [0, 360); upright is 0 and a
 // backward lean reads just below 360.
+//
+// Flips: every frame of a round the change of the character's orientation since the frame
+// before is read, and its part about the character's own lateral (X) axis is added up as
+// backward rotation from the standing pose, the crouch's lean included. Each time that
+// total passes another full 360 degrees one flip is counted. Reading the orientation itself
+// keeps the count right whatever turned the figure (lean, spin, physics), at any frame rate
+// and any spin speed.
 #pragma once
 
 #include <vector>
 
+#include "platform/math/math.h"
 #include "platform/object/object.h"
 #include "platform/scene/field_visitor.h"
 
@@ -50,6 +58,9 @@ class PlayerController : public platform::Component {
 
   // Read-outs for traces and tests.
   float Pitch() const;
+  // Backward rotation about the own lateral axis since the standing pose, in turns
+  // (forward rotation takes away); flips counted = the highest whole number it has passed.
+  double Turns() const { return turnedBack_ / 360.0; }
   bool jumped() const { return jumped_; }
   bool jumpArmed() const { return jumpArmed_; }
   bool releasedEarly() const { return releasedEarly_; }
@@ -68,6 +79,8 @@ class PlayerController : public platform::Component {
   void Spin();
   // Gravity on, dynamic: the root body is handed to the simulation.
   void ReleaseMainBody();
+  // Adds the backward turn since the last reading and counts each full turn passed.
+  void TrackTurns();
 
   std::vector<platform::Ref<platform::Collider>> ragdollColliders_;
   std::vector<platform::Ref<platform::Rigidbody>> ragdollBodies_;
@@ -79,6 +92,9 @@ class PlayerController : public platform::Component {
   bool lateJump_ = false;
   float spinMultiplier_ = 1;  // factor on 60 degrees a second, 1 to 15
   float trickMeter_ = 0;      // 0 to 1, "TrickMetr" of the animator
+  platform::Quat lastRotation_;  // world rotation at the last reading
+  double turnedBack_ = 0;        // degrees, backward positive
+  int turnsCounted_ = 0;         // full turns already counted as flips
 };
 
 }  // namespace game

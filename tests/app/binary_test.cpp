@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -137,6 +138,41 @@ TEST_F(Binary, AMistakeOnTheCommandLineExitsWithItsMessageAndTouchesNothing) {
   EXPECT_THAT(r.err, HasSubstr("'xx'"));
   EXPECT_EQ(r.out, "");
   EXPECT_FALSE(fs::exists(data_.path() / "prefs.sqlite3"));
+}
+
+TEST_F(Binary, RoundStartsInPlayAtThatPlaceAndAPlaceTheGameLacksIsRefusedStoringNothing) {
+  Outcome r = Somersault({"--headless", "--data", data(), "--round", "1", "--report", "--frames", "5"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(Report(r)["state"], "Playing");
+  EXPECT_EQ(Prefs({"get", "CurrentTrikPalaceNum"}).out, "1\n");
+
+  testing_support::TempDir fresh;
+  Outcome refused = Somersault({"--headless", "--data", fresh.path().string(), "--round", "7", "--report"});
+  EXPECT_EQ(refused.exitCode, 2);
+  EXPECT_THAT(refused.err, HasSubstr("--round 7"));
+  EXPECT_EQ(std::count(refused.err.begin(), refused.err.end(), '\n'), 1) << refused.err;
+  EXPECT_EQ(refused.out, "");
+  Outcome list = Somersault({"prefs", "list", "--data", fresh.path().string()});
+  EXPECT_EQ(list.exitCode, 0);
+  EXPECT_EQ(list.out, "") << "nothing stored";
+  Outcome next = Somersault({"--headless", "--data", fresh.path().string(), "--report", "--frames", "5"});
+  EXPECT_EQ(next.exitCode, 0);
+  EXPECT_EQ(Report(next)["logErrors"], 0) << "the next launch finds nothing wrong";
+}
+
+TEST_F(Binary, TheContactDiagnosticsShowOnlyAtTheDebugLogLevel) {
+  const std::string demo = (testing_support::AssetsDir() / "demo" / "place-1.txt").string();
+  for (bool debug : {false, true}) {
+    SCOPED_TRACE(debug ? "debug" : "default");
+    testing_support::TempDir folder;
+    std::vector<std::string> args = {"--headless", "--data", folder.path().string(), "--round", "1", "--script", demo};
+    if (debug) args.insert(args.end(), {"--log-level", "debug"});
+    Outcome r = Somersault(args);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_THAT(r.out, HasSubstr("\"ending\":\"landing\""));
+    EXPECT_EQ(r.err.find("[debug] Win") != std::string::npos, debug) << r.err;
+    EXPECT_EQ(r.err.find("[debug] False") != std::string::npos, debug) << r.err;
+  }
 }
 
 TEST_F(Binary, AMalformedScriptLineStopsTheRunNamingTheLine) {

@@ -51,6 +51,17 @@ TEST(ParseOptions, ReadsEveryPlayOption) {
   EXPECT_EQ(o->seed, 77u);
 }
 
+TEST(ParseOptions, TheLogLevelIsInfoUnlessGiven) {
+  std::string error;
+  EXPECT_EQ(Parse({}, &error)->logLevel, platform::LogLevel::Info);
+  for (auto [word, level] : {std::pair{"debug", platform::LogLevel::Debug}, std::pair{"info", platform::LogLevel::Info},
+                             std::pair{"error", platform::LogLevel::Error}}) {
+    auto o = Parse({"--headless", "--log-level", word}, &error);
+    ASSERT_TRUE(o) << error;
+    EXPECT_EQ(o->logLevel, level) << word;
+  }
+}
+
 TEST(ParseOptions, SecondsMayBeFractional) {
   std::string error;
   auto o = Parse({"--headless", "--seconds", "2.5"}, &error);
@@ -120,6 +131,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadCommandLine{"seed_negative", {"--seed", "-3"}, {"--seed", "'-3'"}},
         BadCommandLine{"lang_unknown", {"--lang", "xx"}, {"--lang", "'xx'", "ru or en"}},
         BadCommandLine{"lang_missing", {"--lang"}, {"--lang", "needs"}},
+        BadCommandLine{"log_level_unknown", {"--log-level", "verbose"}, {"--log-level", "'verbose'", "debug, info or error"}},
+        BadCommandLine{"log_level_missing", {"--log-level"}, {"--log-level", "needs"}},
         BadCommandLine{"prefs_alone", {"prefs"}, {"prefs takes"}},
         BadCommandLine{"prefs_unknown_verb", {"prefs", "show"}, {"prefs takes"}},
         BadCommandLine{"prefs_get_without_key", {"prefs", "get"}, {"prefs takes"}},

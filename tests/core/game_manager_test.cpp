@@ -115,19 +115,22 @@ TEST(GameManager, TheTrickAndTheCharacterArePersistedAndTheTrickReachesTheAnimat
   p.engine->RunFrame();
   EXPECT_EQ(p.animator().GetInteger("TrickNumber"), 3);
 
+  // Choosing a character hands the trick to the character still standing there.
+  p.animator().SetInteger("TrickNumber", 0);
   p.manager().SetSkinIndex(2);
+  EXPECT_EQ(p.animator().GetInteger("TrickNumber"), 3);
   EXPECT_EQ(p.store.GetInt("CurrentSkinIndex"), 2);
   EXPECT_EQ(p.manager().LandingFigureTemplate().path, "templates/landing/mustard.json")
       << "the landing figure of the same index";
 }
 
-TEST(GameManager, AReloadPlacesTheStoredCharacterButLeavesTheTrickNumberAtItsStart) {
+TEST(GameManager, AReloadPlacesTheStoredCharacterAndHandsItTheStoredTrick) {
   Places p;
   p.manager().SetTrickIndex(2);
   p.engine->ReloadActiveScene();
   p.engine->RunFrames(2);
   EXPECT_EQ(p.manager().TrickIndex(), 2);
-  EXPECT_EQ(p.animator().GetInteger("TrickNumber"), 0) << "nothing applies it on a reload";
+  EXPECT_EQ(p.animator().GetInteger("TrickNumber"), 2);
 }
 
 TEST(GameManager, WithNoActivePlayerApplyingTheTrickSetsNothing) {

@@ -1,5 +1,5 @@
 // The touch input of a round through the real frame loop: press, crouch, lean, take-off,
-// the late jump, the air spin and the flip count.
+// the late jump and the air spin.
 #include <gtest/gtest.h>
 
 #include "play_support.h"
@@ -135,38 +135,57 @@ TEST(Jump, HoldingInTheAirFillsTheTrickMeterInAQuarterSecondAndSpinsUpToFifteen)
   EXPECT_NEAR(r.player().spinMultiplier(), 15 - 2 * 17.0f / 60, 1e-3) << "2 a second back towards 1";
 }
 
-struct FlipCase {
-  const char* name;
-  float turnedBack;  // degrees the character has turned backwards before the frames
-  int frames;        // at a spin of 1 degree a frame
-  int flips;
-};
-
-class FlipWindow : public testing::TestWithParam<FlipCase> {};
-
-TEST_P(FlipWindow, CountsEveryFrameThatEndsStrictlyBetweenZeroAndFourDegrees) {
-  const FlipCase& c = GetParam();
+TEST(Jump, ASecondPressBeforeTheTakeOffFiresTheJumpTriggerAgain) {
   Round r;
-  r.player().OnAnimationEvent("JumpAnim");
-  r.Seconds(0.4);  // well clear of the ground
-  ASSERT_TRUE(r.player().jumped());
-  ASSERT_EQ(r.player().spinMultiplier(), 1);
-  ASSERT_EQ(r.controller().State(), GameState::Playing);
-  const int before = r.controller().FlipCount();
-  r.character().transform().SetRotation(platform::Quat::AxisAngle({1, 0, 0}, -c.turnedBack));
-  r.Frames(c.frames);
-  EXPECT_EQ(r.controller().FlipCount() - before, c.flips);
+  r.Press();
+  r.Frames(1);
+  ASSERT_EQ(r.animator().currentState(), "Jump");
+  EXPECT_FALSE(r.animator().IsTriggerSet("Jump")) << "the first press was used by the crouch";
+  r.Release();
+  ASSERT_TRUE(r.player().releasedEarly());
+  ASSERT_FALSE(r.player().jumped());
+  r.Press();
+  EXPECT_TRUE(r.animator().IsTriggerSet("Jump"));
+  EXPECT_FALSE(r.player().jumped()) << "the press launches nothing by itself";
+
+  // Once airborne a press only spins.
+  ASSERT_TRUE(r.Until([&] { return r.player().jumped(); }, 2));
+  r.animator().ResetTrigger("Jump");
+  r.Release();
+  r.Press();
+  EXPECT_FALSE(r.animator().IsTriggerSet("Jump"));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Turns, FlipWindow,
-    testing::Values(FlipCase{"JustPastHeadDown", 179.5f, 1, 1}, FlipCase{"InsideAfterHeadDown", 182.5f, 1, 1},
-                    FlipCase{"PastTheWindowAfterHeadDown", 184.5f, 1, 0},
-                    FlipCase{"StillBeforeHeadDown", 178.0f, 1, 0},
-                    FlipCase{"JustBeforeUpright", 355.5f, 1, 1}, FlipCase{"TooFarBeforeUpright", 353.5f, 1, 0},
-                    FlipCase{"SeveralFramesAtASlowSpin", 355.2f, 4, 4},
-                    FlipCase{"PastUpright", 0.5f, 2, 0}),
-    [](const testing::TestParamInfo<FlipCase>& p) { return p.param.name; });
+TEST(Jump, HoldingAgainInTheAirLeansFortyDegreesASecondOnTopOfTheSpinUntilEightyDegrees) {
+  Round r;
+  r.player().jumpStrength = 80;  // a long flight
+  r.Press();
+  ASSERT_TRUE(r.Until([&] { return r.player().jumpArmed(); }, 2));
+  r.Release();
+  ASSERT_TRUE(r.player().jumped());
+  r.Frames(3);
+  // Back upright (pitch exactly 0, which leans too), then held again.
+  r.character().transform().SetRotation(platform::Quat::Identity());
+  r.Press();
+  // Degrees turned in one frame, and the spin alone would turn (a multiplier of m turns m
+  // degrees a frame at 60 frames a second; it grows 3 a second while held).
+  auto turnedThisFrame = [&] {
+    const platform::Quat before = r.character().transform().rotation();
+    r.Frames(1);
+    const float d = std::fabs(platform::Dot(before, r.character().transform().rotation()));
+    return 2 * std::acos(std::min(d, 1.0f)) * platform::kRadToDeg;
+  };
+  for (int i = 0; i < 10; ++i) {
+    const float spin = r.player().spinMultiplier() + 3.0f / 60;
+    ASSERT_GT(r.player().Pitch(), 280.0f);
+    EXPECT_NEAR(turnedThisFrame(), spin + 40.0f / 60, 0.02f) << "frame " << i;
+  }
+  // Leaned back 90 degrees (a pitch of 270): only the spin turns it, and no late jump starts in the air.
+  r.character().transform().SetRotation(platform::Quat::AxisAngle({1, 0, 0}, -90));
+  const float spin = r.player().spinMultiplier() + 3.0f / 60;
+  EXPECT_NEAR(turnedThisFrame(), spin, 0.02f);
+  EXPECT_FALSE(r.player().lateJump());
+}
 
 TEST(Jump, WithTheInputGateClosedNothingReactsNotEvenTheReloadKey) {
   Round r("play_flat", /*playing=*/false);

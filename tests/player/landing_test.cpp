@@ -5,6 +5,7 @@
 #include "platform/scene/scene.h"
 #include "platform/system/log.h"
 #include "play_support.h"
+#include "ui/ui_manager.h"
 
 namespace play_test {
 namespace {
@@ -41,6 +42,13 @@ bool Limp(Round& r) {
          r.bone("LeftLeg").gameObject().GetComponent<platform::CapsuleCollider>()->enabled();
 }
 
+// The diagnostic line, written at debug level (hidden unless asked for).
+bool DebugLine(Round& r, const std::string& text) {
+  for (auto& line : r.engine->log().lines())
+    if (line.text == text) return line.level == platform::LogLevel::Debug;
+  return false;
+}
+
 struct LandingCase {
   const char* name;
   Surface surface;
@@ -55,21 +63,20 @@ class FeetContact : public testing::TestWithParam<LandingCase> {};
 TEST_P(FeetContact, EndsTheRoundByTheTagAndTheAngle) {
   const LandingCase& c = GetParam();
   Round r;
-  r.manager().roundFailed = !c.roundFailed;  // the contact must write it
   LowerOnto(r, c.surface, PitchedExactly(c.pitch));
   ASSERT_TRUE(r.Ended());
   EXPECT_EQ(r.manager().roundFailed, c.roundFailed);
   if (c.landing) {
     EXPECT_FALSE(r.character().activeSelf()) << "the animated figure goes";
     EXPECT_EQ(r.Count("Landing "), 1) << "one landing figure stands in";
-    EXPECT_TRUE(r.engine->log().Contains("Win"));
+    EXPECT_TRUE(DebugLine(r, "Win"));
   } else {
     EXPECT_TRUE(Limp(r));
     EXPECT_EQ(r.Count("Landing "), 0);
     EXPECT_FALSE(r.engine->log().Contains("Win"));
   }
   if (*c.line) {
-    EXPECT_TRUE(r.engine->log().Contains(c.line));
+    EXPECT_TRUE(DebugLine(r, c.line));
   }
 }
 
@@ -85,6 +92,54 @@ INSTANTIATE_TEST_SUITE_P(
                     LandingCase{"UprightOnAProp", Surface::Prop, 0, false, true, ""},
                     LandingCase{"TiltedOnAProp", Surface::Prop, 300, false, true, ""}),
     [](const testing::TestParamInfo<LandingCase>& p) { return p.param.name; });
+
+platform::Contact Touching(platform::GameObject& other) {
+  platform::Contact c;
+  c.other = other.GetComponent<platform::Collider>();
+  c.otherObject = &other;
+  c.otherTag = other.tag();
+  return c;
+}
+
+struct PoseCase {
+  const char* name;
+  Quat rotation;
+  bool upright;
+};
+
+class FeetOnTheTargetAt : public testing::TestWithParam<PoseCase> {};
+
+TEST_P(FeetOnTheTargetAt, LandsOnlyWithinThirtyDegreesOfUprightWhateverTheAxis) {
+  const PoseCase& c = GetParam();
+  Round r;
+  r.character().transform().SetRotation(c.rotation);
+  EXPECT_EQ(game::FootController::IsUpright(r.character().transform()), c.upright);
+  r.feet().OnTriggerEnter(Touching(r.object("Target")));
+  ASSERT_TRUE(r.Ended());
+  EXPECT_EQ(r.manager().roundFailed, !c.upright);
+  EXPECT_EQ(r.Count("Landing "), c.upright ? 1 : 0);
+  if (!c.upright) EXPECT_TRUE(Limp(r));
+}
+
+Quat Rolled(float degrees) { return Quat::AxisAngle({0, 0, 1}, degrees); }
+Quat TurnedBack(float degrees) { return Quat::AxisAngle({1, 0, 0}, -degrees); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Poses, FeetOnTheTargetAt,
+    testing::Values(PoseCase{"Standing", Quat::Identity(), true},
+                    PoseCase{"FacingAnyWay", Quat::Euler(0, 135, 0), true},
+                    PoseCase{"LeaningBackTwentyWhileFacingSideways", Quat::Euler(-20, 90, 0), true},
+                    PoseCase{"RolledTwentyFive", Rolled(25), true},
+                    PoseCase{"RolledFortyFive", Rolled(45), false},
+                    PoseCase{"RolledSixty", Rolled(60), false},
+                    PoseCase{"RolledSeventy", Rolled(70), false},
+                    PoseCase{"LyingOnItsSide", Rolled(90), false},
+                    PoseCase{"RolledAndLeaningTwentyFiveEach", Quat::AxisAngle({1, 0, 0}, -25) * Rolled(25), false},
+                    PoseCase{"TurnedBackHalfway", TurnedBack(150), false},
+                    PoseCase{"NearlyHeadDown", TurnedBack(170), false},
+                    PoseCase{"ATurnAndAHalfBack", TurnedBack(540), false},
+                    PoseCase{"AFullTurnAndTwentyBack", TurnedBack(380), true}),
+    [](const testing::TestParamInfo<PoseCase>& p) { return p.param.name; });
 
 // Upside down and falling: the head comes first, the feet never touch.
 void DropHeadFirst(Round& r, Vec3 over) {
@@ -122,32 +177,111 @@ INSTANTIATE_TEST_SUITE_P(Cases, BodyContact,
                                          BodyCase{"UntaggedCrate", {-4, 1, 0}, false}),
                          [](const testing::TestParamInfo<BodyCase>& p) { return p.param.name; });
 
-platform::Contact Touching(platform::GameObject& other) {
-  platform::Contact c;
-  c.other = other.GetComponent<platform::Collider>();
-  c.otherObject = &other;
-  c.otherTag = other.tag();
-  return c;
-}
-
-TEST(Contacts, AfterAnUntaggedBodyContactTheBodyIsIgnoredButTheFeetStillLandOnTheTarget) {
+TEST(Contacts, AfterAnUntaggedBodyContactALaterBodyContactWithTheGroundEndsNothing) {
   Round r;
   auto& body = *r.character().transform().Find("Body")->gameObject().GetComponent<game::BodyController>();
   body.OnCollisionEnter(Touching(r.object("Crate")));
   EXPECT_TRUE(r.manager().roundFailed);
   EXPECT_EQ(r.engine->log().Count("Game Over"), 1u);
+  EXPECT_TRUE(DebugLine(r, "Game Over"));
 
   DropHeadFirst(r, Above(Surface::Ground));
   EXPECT_EQ(r.controller().State(), GameState::Playing) << "a later body contact with the ground ends nothing";
   EXPECT_EQ(r.engine->log().Count("Game Over"), 1u);
+}
 
-  r.mainBody().SetUseGravity(false);
-  r.mainBody().SetVelocity({});
+// The end-of-round screen two seconds after the round ended: shown, and whether it offers
+// the next place.
+struct EndScreen {
+  bool shown = false;
+  bool nextPlace = false;
+};
+
+EndScreen EndScreenOf(Round& r) {
+  r.Seconds(game::UIManager::kGameOverDelay + 0.1);
+  EndScreen s;
+  s.shown = r.object("Canvas/GameOver").activeSelf();
+  s.nextPlace = r.object("Canvas/GameOver/Card/NextPlace").activeSelf();
+  return s;
+}
+
+struct SpoilCase {
+  const char* name;
+  const char* hit;  // what the body touches first
+  Surface then;     // where the feet then come down, upright
+};
+
+class AfterTheBodyHit : public testing::TestWithParam<SpoilCase> {};
+
+TEST_P(AfterTheBodyHit, FeetComingDownUprightEndTheRoundAsAFailedOneWithNoNextPlace) {
+  const SpoilCase& c = GetParam();
+  Round r("play_screens");
+  auto& body = *r.character().transform().Find("Body")->gameObject().GetComponent<game::BodyController>();
+  body.OnCollisionEnter(Touching(r.object(c.hit)));
+  ASSERT_TRUE(r.manager().roundFailed);
+  ASSERT_EQ(r.controller().State(), GameState::Playing) << "the hit alone ends nothing";
+
+  LowerOnto(r, c.then, Quat::Identity());
+  ASSERT_TRUE(r.Ended());
+  EXPECT_TRUE(r.manager().roundFailed) << "nothing after the hit can win";
+  EXPECT_EQ(r.Count("Landing "), 0) << "nor land";
+  EXPECT_TRUE(Limp(r));
+  EXPECT_FALSE(r.engine->log().Contains("Win"));
+  EndScreen screen = EndScreenOf(r);
+  EXPECT_TRUE(screen.shown);
+  EXPECT_FALSE(screen.nextPlace);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, AfterTheBodyHit,
+                         testing::Values(SpoilCase{"UntaggedCrateThenTarget", "Crate", Surface::Target},
+                                         SpoilCase{"PropThenTarget", "Prop", Surface::Target},
+                                         SpoilCase{"PropThenGround", "Prop", Surface::Ground}),
+                         [](const testing::TestParamInfo<SpoilCase>& p) { return p.param.name; });
+
+TEST(Contacts, AnUprightLandingOnTheTargetOffersTheNextPlace) {
+  Round r("play_screens");
   LowerOnto(r, Surface::Target, Quat::Identity());
   ASSERT_TRUE(r.Ended());
-  EXPECT_FALSE(r.manager().roundFailed) << "an upright landing on the target still wins";
-  EXPECT_EQ(r.Count("Landing "), 1);
+  EndScreen screen = EndScreenOf(r);
+  EXPECT_TRUE(screen.shown);
+  EXPECT_TRUE(screen.nextPlace);
 }
+
+struct MissingCase {
+  const char* name;
+  const char* field;
+  bool limp;  // the character still falls as a ragdoll (its player is there)
+};
+
+class FeetWithout : public testing::TestWithParam<MissingCase> {};
+
+TEST_P(FeetWithout, ReferenceAnUprightLandingEndsTheRoundAsFailedWithOneErrorNamingIt) {
+  const MissingCase& c = GetParam();
+  Round r("play_screens");
+  if (std::string(c.field) == "player") r.feet().player.Reset();
+  else r.feet().playerBody.Reset();
+  LowerOnto(r, Surface::Target, Quat::Identity());
+  ASSERT_TRUE(r.Ended()) << "never stuck";
+  EXPECT_TRUE(r.manager().roundFailed);
+  EXPECT_EQ(r.Count("Landing "), 0);
+  EXPECT_EQ(Limp(r), c.limp);
+  int errors = 0;
+  for (auto& line : r.engine->log().lines()) {
+    if (line.level != platform::LogLevel::Error) continue;
+    ++errors;
+    EXPECT_NE(line.text.find(r.feet().gameObject().Path()), std::string::npos) << line.text;
+    EXPECT_NE(line.text.find(std::string(" ") + c.field + " "), std::string::npos) << line.text;
+  }
+  EXPECT_EQ(errors, 1);
+  EndScreen screen = EndScreenOf(r);
+  EXPECT_TRUE(screen.shown) << "the end-of-round screen always comes";
+  EXPECT_FALSE(screen.nextPlace);
+}
+
+INSTANTIATE_TEST_SUITE_P(References, FeetWithout,
+                         testing::Values(MissingCase{"Player", "player", false},
+                                         MissingCase{"PlayerBody", "playerBody", true}),
+                         [](const testing::TestParamInfo<MissingCase>& p) { return p.param.name; });
 
 class OutsideARound : public testing::TestWithParam<GameState> {};
 

@@ -67,6 +67,24 @@ TEST(Ragdoll, AFallFromAFlightKeepsTheSpinAndStillComesToRest) {
   EXPECT_GT(r.bone("Head").position().y, -0.05f);
 }
 
+TEST(Ragdoll, TheRootBodyStopsDeadWhereItIsWhenTheCharacterGoesLimpInFlight) {
+  Round r;
+  r.Press();
+  r.Release();
+  ASSERT_TRUE(r.Until([&] { return r.player().jumped(); }, 2));
+  r.Frames(6);
+  ASSERT_GT(r.mainBody().velocity().Length(), 2.0f) << "on its way up";
+  r.mainBody().SetAngularVelocity({3, 0, 0});
+  r.player().BecomeRagdoll();
+  EXPECT_EQ(r.mainBody().velocity(), Vec3{});
+  EXPECT_EQ(r.mainBody().angularVelocity(), Vec3{});
+  const Vec3 at = r.character().transform().position();
+  const Vec3 hips = r.bone("Hips").position();
+  r.Seconds(1);
+  EXPECT_LT((r.character().transform().position() - at).Length(), 1e-4f) << "no gravity, no motion: it hangs there";
+  EXPECT_GT((r.bone("Hips").position() - hips).Length(), 0.5f) << "while the limbs fly on and fall";
+}
+
 TEST(Ragdoll, OnlyARoundInPlayCanEndAndASecondCallDoesNothing) {
   Round menu("play_flat", /*playing=*/false);
   menu.player().BecomeRagdoll();

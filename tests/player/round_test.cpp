@@ -9,7 +9,9 @@
 
 #include "app/bot.h"
 #include "app/round_log.h"
+#include "platform/ui/widgets.h"
 #include "play_support.h"
+#include "ui/ui_manager.h"
 
 namespace play_test {
 namespace {
@@ -96,8 +98,9 @@ TEST(Determinism, TheSameTimelinePlaysTheSameRoundBitForBit) {
 }
 
 TEST(Determinism, TheHarbourDemoRoundMatchesItsRecordedHash) {
-  // Recorded from this build; a change to the physics, the animation or the content changes it.
-  constexpr uint64_t kGolden = 3448823639357762096ull;
+  // Recorded from this build; a change to the physics, the animation, the content or the way
+  // flips are counted changes it.
+  constexpr uint64_t kGolden = 17609406251340845149ull;
   const uint64_t h = RoundHash(1);
   EXPECT_EQ(h, kGolden) << "actual hash: " << h;
 }
@@ -129,7 +132,7 @@ TEST(RoundLog, PrintsOneLineWhenTheRoundEndsAndTracesEveryFrame) {
   std::ifstream trace(dir.path() / "trace.csv");
   std::string header, row;
   std::getline(trace, header);
-  EXPECT_EQ(header, "time,state,pitch,flips,spin,trickMeter,height");
+  EXPECT_EQ(header, "time,state,pitch,flips,spin,trickMeter,height,turns");
   int rows = 0;
   bool sawSpin = false;
   while (std::getline(trace, row)) {
@@ -137,11 +140,29 @@ TEST(RoundLog, PrintsOneLineWhenTheRoundEndsAndTracesEveryFrame) {
     std::vector<std::string> cells;
     std::stringstream cs(row);
     for (std::string cell; std::getline(cs, cell, ',');) cells.push_back(cell);
-    ASSERT_EQ(cells.size(), 7u) << row;
+    ASSERT_EQ(cells.size(), 8u) << row;
     if (cells[1] == "Playing" && std::stof(cells[4]) > 1.5f) sawSpin = true;
   }
   EXPECT_EQ(rows, 300);
   EXPECT_TRUE(sawSpin) << "the air hold shows in the spin column";
+}
+
+TEST(Retry, TheNextRoundFliesTheChosenTrick) {
+  Round r("play_screens");
+  r.manager().SetTrickIndex(2);
+  r.player().BecomeRagdoll();
+  r.Seconds(game::UIManager::kGameOverDelay + 0.1);
+  const int loads = r.engine->sceneLoadCount();
+  r.object("Canvas/GameOver/Card/Restart").GetComponent<platform::Button>()->Click();
+  r.Frames(2);
+  ASSERT_EQ(r.engine->sceneLoadCount(), loads + 1);
+  ASSERT_EQ(r.controller().State(), GameState::Playing);
+  EXPECT_EQ(r.animator().GetInteger("TrickNumber"), 2);
+  r.Press();
+  r.Release();
+  ASSERT_TRUE(r.Until([&] { return r.player().jumped(); }, 2));
+  ASSERT_TRUE(r.Until([&] { return r.animator().currentState() != "Jump"; }, 1));
+  EXPECT_EQ(r.animator().currentState(), "AirLayout");
 }
 
 TEST(RoundLog, ATraceFileThatCannotBeWrittenIsNamed) {

@@ -18,6 +18,7 @@ std::unique_ptr<platform::Engine> MakeEngine(const GameOptions& options) {
   o.extraSceneDirs = {TestScenesDir()};
   o.language = options.language;
   o.echoLog = false;
+  o.frameDelta = options.frameDelta;
   if (options.store) o.prefs = std::make_unique<BorrowedStore>(*options.store);
   if (options.registerGame) o.registerGame = game::RegisterGameComponents;
   return std::make_unique<platform::Engine>(std::move(o));

@@ -37,6 +37,7 @@ struct GameOptions {
   std::string language = "en";
   platform::PrefStore* store = nullptr;  // borrowed; empty: a fresh in-memory store
   bool registerGame = true;
+  double frameDelta = 1.0 / 60;  // seconds per headless frame
 };
 
 // An engine over the game's assets, with tests/scenes searched for scene names too.

@@ -225,6 +225,11 @@ void Animator::ResetTrigger(std::string_view name) {
   if (i >= 0) params_[static_cast<size_t>(i)].b = false;
 }
 
+bool Animator::IsTriggerSet(std::string_view name) {
+  int i = Param(name, Graph::ParamType::Trigger, "trigger");
+  return i >= 0 && params_[static_cast<size_t>(i)].b;
+}
+
 void Animator::SetBool(std::string_view name, bool value) {
   int i = Param(name, Graph::ParamType::Bool, "bool");
   if (i >= 0) params_[static_cast<size_t>(i)].b = value;

@@ -192,6 +192,8 @@ class Animator : public Component {
   // getters then read false / 0.
   void SetTrigger(std::string_view name);
   void ResetTrigger(std::string_view name);
+  // True while a trigger is set and no transition has used it yet.
+  bool IsTriggerSet(std::string_view name);
   void SetBool(std::string_view name, bool value);
   bool GetBool(std::string_view name);
   void SetInteger(std::string_view name, int value);

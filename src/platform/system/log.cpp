@@ -16,8 +16,9 @@ Log::Log(bool echo) : echo_(echo) {
   auto sink = std::make_shared<spdlog::sinks::stderr_sink_mt>();
   logger_ = std::make_shared<spdlog::logger>("somersault", sink);
   logger_->set_pattern("[%l] %v");
-  logger_->set_level(spdlog::level::info);
-  logger_->flush_on(spdlog::level::info);
+  // The level is chosen here, before the line reaches spdlog.
+  logger_->set_level(spdlog::level::debug);
+  logger_->flush_on(spdlog::level::debug);
 }
 
 Log::~Log() = default;
@@ -27,14 +28,28 @@ void Log::Keep(LogLevel level, std::string_view text) {
   lines_.push_back({level, std::string(text)});
 }
 
+std::string_view LogLevelName(LogLevel level) {
+  switch (level) {
+    case LogLevel::Debug: return "debug";
+    case LogLevel::Info: return "info";
+    case LogLevel::Error: return "error";
+  }
+  return "info";
+}
+
+void Log::Debug(std::string_view text) {
+  Keep(LogLevel::Debug, text);
+  if (Shown(LogLevel::Debug)) logger_->debug("{}", text);
+}
+
 void Log::Info(std::string_view text) {
   Keep(LogLevel::Info, text);
-  if (echo_) logger_->info("{}", text);
+  if (Shown(LogLevel::Info)) logger_->info("{}", text);
 }
 
 void Log::Error(std::string_view text) {
   Keep(LogLevel::Error, text);
-  if (echo_) logger_->error("{}", text);
+  if (Shown(LogLevel::Error)) logger_->error("{}", text);
 }
 
 bool Log::Contains(std::string_view text) const { return Count(text) > 0; }

@@ -1,6 +1,7 @@
-// The debug log. Lines go to standard error through spdlog, as "[info] text" or
-// "[error] text", the text exactly as the game wrote it; the engine also keeps
-// them in memory so tests and reports can read them back.
+// The debug log. Lines go to standard error through spdlog, as "[debug] text",
+// "[info] text" or "[error] text", the text exactly as the game wrote it, when their
+// level is at least the log's level (info unless set). The engine also keeps every
+// line in memory, whatever its level, so tests and reports can read them back.
 #pragma once
 
 #include <memory>
@@ -14,7 +15,11 @@ class logger;
 
 namespace platform {
 
-enum class LogLevel { Info, Error };
+// In rising order: a log shows its own level and the ones above.
+enum class LogLevel { Debug, Info, Error };
+
+// "debug", "info", "error".
+std::string_view LogLevelName(LogLevel level);
 
 struct LogLine {
   LogLevel level;
@@ -29,8 +34,14 @@ class Log {
   Log(const Log&) = delete;
   Log& operator=(const Log&) = delete;
 
+  // Diagnostics for whoever tunes the game; hidden at the default level.
+  void Debug(std::string_view text);
   void Info(std::string_view text);
   void Error(std::string_view text);
+
+  // Lines below `level` are kept but not printed.
+  void SetLevel(LogLevel level) { level_ = level; }
+  LogLevel level() const { return level_; }
 
   // Every line written so far (the oldest ones are dropped past 10,000).
   const std::vector<LogLine>& lines() const { return lines_; }
@@ -40,9 +51,11 @@ class Log {
 
  private:
   void Keep(LogLevel level, std::string_view text);
+  bool Shown(LogLevel level) const { return echo_ && level >= level_; }
   std::shared_ptr<spdlog::logger> logger_;
   std::vector<LogLine> lines_;
   bool echo_;
+  LogLevel level_ = LogLevel::Info;
 };
 
 }  // namespace platform

@@ -167,4 +167,38 @@ TEST(DebugLog, KeepsLinesWithTheirLevelAndCountsExactText) {
   EXPECT_EQ(log.lines()[1].level, platform::LogLevel::Error);
 }
 
+// What reaches standard error at each level, and what is kept whatever the level.
+TEST(DebugLog, PrintsOnlyLinesAtOrAboveItsLevelAndKeepsThemAll) {
+  struct Case {
+    platform::LogLevel level;
+    const char* printed;
+  };
+  for (const Case& c : {Case{platform::LogLevel::Debug, "[debug] Win\n[info] ready\n[error] broken\n"},
+                        Case{platform::LogLevel::Info, "[info] ready\n[error] broken\n"},
+                        Case{platform::LogLevel::Error, "[error] broken\n"}}) {
+    SCOPED_TRACE(std::string(platform::LogLevelName(c.level)));
+    testing::internal::CaptureStderr();
+    {
+      Log log(true);
+      log.SetLevel(c.level);
+      log.Debug("Win");
+      log.Info("ready");
+      log.Error("broken");
+      ASSERT_EQ(log.lines().size(), 3u) << "every line is kept";
+      EXPECT_EQ(log.lines()[0].level, platform::LogLevel::Debug);
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.printed);
+  }
+}
+
+TEST(DebugLog, TheDefaultLevelHidesDebugLines) {
+  testing::internal::CaptureStderr();
+  {
+    Log log(true);
+    EXPECT_EQ(log.level(), platform::LogLevel::Info);
+    log.Debug("Game Over");
+  }
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
 }  // namespace
