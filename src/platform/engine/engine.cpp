@@ -1,5 +1,7 @@
 #include "platform/engine/engine.h"
 
+#include "platform/ads/ads.h"
+#include "platform/ads/simulated_network.h"
 #include "platform/animation/animation.h"
 #include "platform/object/world.h"
 #include "platform/physics/physics.h"
@@ -41,6 +43,17 @@ Engine::Engine(EngineOptions options) : options_(std::move(options)) {
   physics_ = std::make_unique<PhysicsWorld>(*this);
   animation_ = std::make_unique<AnimationSystem>(*this);
   ui_ = std::make_unique<UiSystem>(*this);
+  ads_ = std::make_unique<Ads>(
+      options_.adNetwork ? std::move(options_.adNetwork) : std::make_unique<SimulatedAdNetwork>(), time_, input_);
+  if (options_.analytics) {
+    analytics_ = std::move(options_.analytics);
+  } else {
+    LocalAnalytics::Options a;
+    if (!options_.dataDir.empty()) a.file = options_.dataDir / "analytics.jsonl";
+    a.localTicks = [this] { return system_->LocalTicks(); };
+    a.log = log_.get();
+    analytics_ = std::make_unique<LocalAnalytics>(std::move(a));
+  }
 }
 
 Engine::~Engine() {
@@ -54,6 +67,8 @@ Engine::~Engine() {
   physics_.reset();
   scenes_.reset();
   world_.reset();
+  // After the objects: adverts the game held are gone, and nothing is left to hear events.
+  ads_.reset();
   if (prefs_) prefs_->Checkpoint();
   std::erase(g_alive, this);
   g_current = wasCurrent != this ? wasCurrent : g_alive.empty() ? nullptr : g_alive.back();
@@ -138,7 +153,10 @@ void Engine::RunFrame(double realDelta) {
     ++steps;
   }
 
-  // 4. Work posted from other threads.
+  // 4. The ad network's events, handed over from its thread; its banner's strip kept clear.
+  ads_->Pump();
+  ui_->SetReservedBottom(ads_->BannerHeightOnScreen(input_.screenSize()));
+  // Work posted from other threads.
   std::vector<std::function<void()>> posted;
   {
     std::lock_guard lock(postedMutex_);

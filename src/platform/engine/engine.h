@@ -4,7 +4,7 @@
 //   1. input          window events and the scripted timeline; UI pointer routing
 //   2. start          pending Start calls (repeated while Starts create new objects)
 //   3. fixed steps    per 0.02 s of game time: FixedUpdate, physics step, contact events
-//   4. main queue     work posted from other threads
+//   4. main queue     the ad network's events, then work posted from other threads
 //   5. update         Update, then the UI's own update (scrolling, layout)
 //   6. sequences      timed sequences whose wait is due
 //   7. animation      animators advance; bones follow; animation events fire
@@ -24,6 +24,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/ads/ad_network.h"
+#include "platform/analytics/analytics.h"
 #include "platform/input/input.h"
 #include "platform/input/script.h"
 #include "platform/object/object.h"
@@ -42,12 +44,16 @@ class AnimationSystem;
 class UiSystem;
 class SequenceRunner;
 class Renderer;
+class Ads;
 
 struct EngineOptions {
   std::filesystem::path assetsDir = "assets";
   std::vector<std::filesystem::path> extraSceneDirs;  // searched after assets/scenes (test fixtures)
   std::filesystem::path dataDir;               // prefs, screenshots; may be empty in tests
   std::unique_ptr<PrefStore> prefs;            // empty: an in-memory store
+  std::unique_ptr<AdNetwork> adNetwork;        // empty: the built-in simulated network
+  // Empty: JSON lines in <dataDir>/analytics.jsonl (kept in memory without a data folder).
+  std::unique_ptr<AnalyticsProvider> analytics;
   std::string language;                        // "ru", "en"; empty: the system's
   bool openUrls = false;                       // really open addresses (window runs)
   bool echoLog = true;                         // log lines also go to standard error
@@ -80,6 +86,8 @@ class Engine {
   AnimationSystem& animation() { return *animation_; }
   UiSystem& ui() { return *ui_; }
   SequenceRunner& sequences() { return *sequences_; }
+  Ads& ads() { return *ads_; }
+  AnalyticsProvider& analytics() { return *analytics_; }
   const EngineOptions& options() const { return options_; }
 
   // Loads a scene now, replacing everything not marked to survive. Objects destroyed
@@ -138,6 +146,8 @@ class Engine {
   std::unique_ptr<PhysicsWorld> physics_;
   std::unique_ptr<AnimationSystem> animation_;
   std::unique_ptr<UiSystem> ui_;
+  std::unique_ptr<Ads> ads_;
+  std::unique_ptr<AnalyticsProvider> analytics_;
   Renderer* renderer_ = nullptr;
 
   std::optional<InputScript> script_;

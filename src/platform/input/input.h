@@ -25,18 +25,26 @@ struct InputEvent {
 class Input {
  public:
   // The primary pointer went down / up during this frame.
-  bool PointerDown() const { return pointerDown_; }
-  bool PointerUp() const { return pointerUp_; }
+  bool PointerDown() const { return !blocked_ && pointerDown_; }
+  bool PointerUp() const { return !blocked_ && pointerUp_; }
   // Pressed, and not released during this frame.
-  bool PointerHeld() const { return pointerPressed_ && !pointerUp_; }
+  bool PointerHeld() const { return !blocked_ && RawPointerHeld(); }
   Vec2 PointerPosition() const { return pointerPosition_; }
 
-  bool MouseButton(int button) const { return button >= 0 && button < 3 && mouseHeld_[button]; }
-  bool MouseButtonDown(int button) const { return button >= 0 && button < 3 && mouseDown_[button]; }
+  bool MouseButton(int button) const { return !blocked_ && button >= 0 && button < 3 && mouseHeld_[button]; }
+  bool MouseButtonDown(int button) const { return !blocked_ && button >= 0 && button < 3 && mouseDown_[button]; }
 
-  bool KeyDown(std::string_view key) const { return keysDown_.count(std::string(key)) > 0; }
-  bool KeyHeld(std::string_view key) const { return keysHeld_.count(std::string(key)) > 0; }
-  bool KeyUp(std::string_view key) const { return keysUp_.count(std::string(key)) > 0; }
+  bool KeyDown(std::string_view key) const { return !blocked_ && keysDown_.count(std::string(key)) > 0; }
+  bool KeyHeld(std::string_view key) const { return !blocked_ && keysHeld_.count(std::string(key)) > 0; }
+  bool KeyUp(std::string_view key) const { return !blocked_ && keysUp_.count(std::string(key)) > 0; }
+
+  // While blocked (a full-screen advert covers the game) the game reads no pointer, mouse
+  // button or key; the UI still routes the pointer, from the raw readings below.
+  void SetBlocked(bool blocked) { blocked_ = blocked; }
+  bool blocked() const { return blocked_; }
+  bool RawPointerDown() const { return pointerDown_; }
+  bool RawPointerUp() const { return pointerUp_; }
+  bool RawPointerHeld() const { return pointerPressed_ && !pointerUp_; }
 
   // Size of the screen in pixels.
   Vec2 screenSize() const { return screenSize_; }
@@ -51,6 +59,7 @@ class Input {
   bool mouseHeld_[3] = {}, mouseDown_[3] = {};
   std::set<std::string, std::less<>> keysDown_, keysHeld_, keysUp_;
   Vec2 screenSize_{540, 960};
+  bool blocked_ = false;
 };
 
 }  // namespace platform

@@ -28,6 +28,9 @@ const GameObject* RootCanvasObject(const GameObject& object);
 
 // The whole screen at one pixel per unit, origin bottom-left: the parent of UI that has no canvas.
 Frame ScreenFrame(Vec2 screen);
+// The part of the screen a canvas lays out in, pixels: all of it, or above the strip the UI
+// system keeps clear (a banner's) unless the canvas covers the banner itself.
+UiRect CanvasArea(const Canvas& canvas, Vec2 screen);
 Frame CanvasFrame(const Canvas& canvas, Vec2 screen);
 // A child's frame inside its parent's: by its RectTransform, or filling the parent.
 Frame ChildFrame(const Frame& parent, const GameObject& child);

@@ -185,18 +185,19 @@ void UiSystem::ProcessInput(const Input& input) {
     ScrollRect* scroll = press_.scroll.get();
     if (!scroll || !scroll->isActiveAndEnabled()) CancelPress();
   }
+  // The raw pointer: while the game's input is blocked, the UI (an advert's buttons) still hears it.
   Vec2 point = input.PointerPosition();
-  if (input.PointerDown()) {
+  if (input.RawPointerDown()) {
     // A release and a new press within one frame: the old press ends without a click.
     if (press_.active) CancelPress();
     BeginPress(point);
-  } else if (press_.active && !input.PointerHeld() && !input.PointerUp()) {
+  } else if (press_.active && !input.RawPointerHeld() && !input.RawPointerUp()) {
     CancelPress();
     return;
   }
   if (!press_.active) return;
   TrackPress(point);
-  if (input.PointerUp()) ReleasePress(point);
+  if (input.RawPointerUp()) ReleasePress(point);
 }
 
 // ------------------------------------------------------------------ motion

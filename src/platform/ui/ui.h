@@ -64,6 +64,10 @@ class UiSystem {
   // The current press (or the one released this frame) started on a UI raycast target.
   bool pointerOverUi() const { return overUi_; }
 
+  // A strip at the bottom of the screen, pixels, that canvases keep clear of (a banner's).
+  void SetReservedBottom(float pixels) { reservedBottom_ = pixels > 0 ? pixels : 0; }
+  float reservedBottom() const { return reservedBottom_; }
+
  private:
   struct Press {
     bool active = false;
@@ -83,6 +87,7 @@ class UiSystem {
   Engine* engine_;
   Press press_;
   bool overUi_ = false;
+  float reservedBottom_ = 0;
   mutable std::map<std::string, std::optional<Vec2>, std::less<>> textureSizes_;
 };
 

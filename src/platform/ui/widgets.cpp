@@ -7,6 +7,7 @@
 #include "platform/engine/engine.h"
 #include "platform/scene/registry.h"
 #include "platform/ui/layout.h"
+#include "platform/ui/ui.h"
 
 namespace platform {
 
@@ -34,11 +35,20 @@ const GameObject* RootCanvasObject(const GameObject& object) {
 
 Frame ScreenFrame(Vec2 screen) { return {screen, {0, 0}, {0, 0}, {1, 1}}; }
 
+UiRect CanvasArea(const Canvas& canvas, Vec2 screen) {
+  float reserved = canvas.coversBanner() ? 0.0f : canvas.engine().ui().reservedBottom();
+  // Never more than half the screen, whatever asks for it.
+  reserved = std::clamp(reserved, 0.0f, screen.y * 0.5f);
+  return {{0, reserved}, screen};
+}
+
 Frame CanvasFrame(const Canvas& canvas, Vec2 screen) {
-  float s = Canvas::ScaleFactor(screen, canvas.referenceResolution(), canvas.matchWidthOrHeight());
+  UiRect area = CanvasArea(canvas, screen);
+  Vec2 size = area.size();
+  float s = Canvas::ScaleFactor(size, canvas.referenceResolution(), canvas.matchWidthOrHeight());
   const auto* rt = canvas.gameObject().GetComponent<RectTransform>();
   Vec2 pivot = rt ? rt->pivot() : Vec2{0.5f, 0.5f};
-  return {screen / s, pivot, Mul(pivot, screen), {s, s}};
+  return {size / s, pivot, area.min + Mul(pivot, size), {s, s}};
 }
 
 Vec2 AnchorPoint(const Frame& parent, const RectTransform& rt) {
@@ -99,6 +109,7 @@ void Canvas::Fields(FieldVisitor& v) {
   v("matchWidthOrHeight", match_);
   if (v.reading() && (match_ < 0 || match_ > 1)) v.Reject("matchWidthOrHeight", "must be between 0 and 1");
   v("sortOrder", sortOrder_);
+  v("coversBanner", coversBanner_);
 }
 
 float Canvas::ScaleFactor(Vec2 screen, Vec2 reference, float match) {
@@ -109,9 +120,11 @@ float Canvas::ScaleFactor(Vec2 screen, Vec2 reference, float match) {
   return std::exp2(logWidth + (logHeight - logWidth) * m);
 }
 
-float Canvas::scaleFactor() const { return ScaleFactor(engine().input().screenSize(), referenceResolution_, match_); }
+float Canvas::scaleFactor() const {
+  return ScaleFactor(ui_layout::CanvasArea(*this, engine().input().screenSize()).size(), referenceResolution_, match_);
+}
 
-Vec2 Canvas::size() const { return engine().input().screenSize() / scaleFactor(); }
+Vec2 Canvas::size() const { return ui_layout::CanvasArea(*this, engine().input().screenSize()).size() / scaleFactor(); }
 
 // ------------------------------------------------------------------ RectTransform
 

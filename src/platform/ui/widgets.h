@@ -50,11 +50,16 @@ class Canvas : public Component {
   void SetMatchWidthOrHeight(float match) { match_ = Clamp01(match); }
   int sortOrder() const { return sortOrder_; }
   void SetSortOrder(int order) { sortOrder_ = order; }
+  // Lays out over the whole screen, the banner's strip included (the adverts' own canvas);
+  // other canvases keep above that strip.
+  bool coversBanner() const { return coversBanner_; }
+  void SetCoversBanner(bool value) { coversBanner_ = value; }
 
  private:
   Vec2 referenceResolution_{1080, 1920};  // canvas units that fill the screen at scale 1
   float match_ = 0.5f;                    // 0..1
   int sortOrder_ = 0;                     // higher canvases draw on top and take the pointer first
+  bool coversBanner_ = false;
 };
 
 // Where an object's rect sits inside its parent's rect, in canvas units.
