@@ -21,16 +21,21 @@ bool Advert::IsLoaded() const { return !destroyed_ && ads_ && ads_->network_->Is
 void Advert::Destroy() {
   if (destroyed_) return;
   destroyed_ = true;
-  subscriptions_.clear();
+  DisconnectAll();
   if (!ads_) return;
   ads_->network_->Destroy(id_, ads_->Now());
   if (ads_->pausedBy_ == id_) ads_->Resume();
   ads_->Forget(id_);
 }
 
-void Advert::Subscribe(Component& owner, AdHandlers handlers) {
-  if (destroyed_) return;
-  subscriptions_.push_back({Ref<Component>(owner), std::move(handlers)});
+void Advert::DisconnectAll() {
+  loaded.DisconnectAll();
+  failedToLoad.DisconnectAll();
+  opening.DisconnectAll();
+  started.DisconnectAll();
+  rewarded.DisconnectAll();
+  closed.DisconnectAll();
+  leavingApplication.DisconnectAll();
 }
 
 void Advert::LoadUnit(std::string_view unitId) {
@@ -45,36 +50,17 @@ void Advert::ShowFullScreen() {
   ads_->network_->Show(id_, ads_->Now());
 }
 
-namespace {
-
-// Calls one handler of a subscription with the event's own arguments.
-template <class Args>
-void Call(const std::function<void(Advert&, const Args&)>& handler, Advert& sender, const Args& args) {
-  // A copy: the handler may add subscriptions (moving the stored one) or destroy the advert.
-  if (!handler) return;
-  auto call = handler;
-  call(sender, args);
-}
-
-}  // namespace
-
 void Advert::Deliver(const AdEvent& event) {
-  // Subscriptions added meanwhile wait for the next event.
-  const size_t count = subscriptions_.size();
-  for (size_t i = 0; i < count && i < subscriptions_.size() && !destroyed_; ++i) {
-    if (!subscriptions_[i].owner) continue;  // its owner is gone: skipped
-    const AdHandlers& h = subscriptions_[i].handlers;
-    switch (event.kind) {
-      case AdEventKind::Loaded: Call(h.loaded, *this, AdEventArgs{}); break;
-      case AdEventKind::FailedToLoad: Call(h.failedToLoad, *this, AdFailedToLoadArgs{event.message}); break;
-      case AdEventKind::Opening: Call(h.opening, *this, AdEventArgs{}); break;
-      case AdEventKind::Started: Call(h.started, *this, AdEventArgs{}); break;
-      case AdEventKind::Rewarded: Call(h.rewarded, *this, event.reward); break;
-      case AdEventKind::Closed: Call(h.closed, *this, AdEventArgs{}); break;
-      case AdEventKind::LeavingApplication: Call(h.leavingApplication, *this, AdEventArgs{}); break;
-    }
+  if (destroyed_) return;
+  switch (event.kind) {
+    case AdEventKind::Loaded: loaded.Emit(*this, AdEventArgs{}); break;
+    case AdEventKind::FailedToLoad: failedToLoad.Emit(*this, AdFailedToLoadArgs{event.message}); break;
+    case AdEventKind::Opening: opening.Emit(*this, AdEventArgs{}); break;
+    case AdEventKind::Started: started.Emit(*this, AdEventArgs{}); break;
+    case AdEventKind::Rewarded: rewarded.Emit(*this, event.reward); break;
+    case AdEventKind::Closed: closed.Emit(*this, AdEventArgs{}); break;
+    case AdEventKind::LeavingApplication: leavingApplication.Emit(*this, AdEventArgs{}); break;
   }
-  std::erase_if(subscriptions_, [](const Subscription& s) { return !s.owner; });
 }
 
 // ------------------------------------------------------------------ Ads
@@ -94,7 +80,7 @@ Ads::~Ads() {
     if (auto ad = weak.lock()) {
       ad->destroyed_ = true;
       ad->ads_ = nullptr;
-      ad->subscriptions_.clear();
+      ad->DisconnectAll();
     }
   if (rewarded_) {
     rewarded_->destroyed_ = true;

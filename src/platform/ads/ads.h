@@ -3,7 +3,7 @@
 //   Ads& ads = engine().ads();
 //   ads.Initialize(appId);                                   // once, before any advert
 //   auto banner = ads.CreateBanner(unit, BannerSize::Smart, BannerPosition::Bottom);
-//   banner->Subscribe(*this, {.loaded = ...});               // handlers bound to their owner
+//   banner->loaded.Connect(*this, [this](Advert&, const AdEventArgs&) { ... });
 //   banner->Load(AdRequest{});                                // shows itself once loaded
 //   auto interstitial = ads.CreateInterstitial(unit);
 //   interstitial->Load(AdRequest{});
@@ -12,8 +12,8 @@
 //   video.Load(AdRequest{}, unit);
 //
 // The network behind it (EngineOptions::adNetwork) may raise its events on a thread of its
-// own; every event is handed over to the main thread and reaches its handlers in the frame
-// loop's main-queue stage, before Update. A handler runs only while its owner lives.
+// own; every event is handed over to the main thread and is raised, as the advert's signal,
+// in the frame loop's main-queue stage, before Update. Listeners are bound to their owners.
 //
 // A full-screen advert pauses the game: from its opening to its closing the time scale is
 // 0 and the game reads no input (the UI still routes the pointer, to the advert's buttons).
@@ -31,7 +31,7 @@
 
 #include "platform/ads/ad_network.h"
 #include "platform/math/math.h"
-#include "platform/object/ref.h"
+#include "platform/object/signal.h"
 
 namespace platform {
 
@@ -52,20 +52,6 @@ struct AdFailedToLoadArgs {
 enum class BannerSize { Smart };  // the full screen width; the network chooses the height
 enum class BannerPosition { Top, Bottom };
 
-class Advert;
-
-// One handler per event, any of them left empty. `started` and `rewarded` come only from
-// rewarded videos.
-struct AdHandlers {
-  std::function<void(Advert&, const AdEventArgs&)> loaded;
-  std::function<void(Advert&, const AdFailedToLoadArgs&)> failedToLoad;
-  std::function<void(Advert&, const AdEventArgs&)> opening;
-  std::function<void(Advert&, const AdEventArgs&)> started;
-  std::function<void(Advert&, const AdReward&)> rewarded;
-  std::function<void(Advert&, const AdEventArgs&)> closed;
-  std::function<void(Advert&, const AdEventArgs&)> leavingApplication;
-};
-
 // An advert object of the network: a banner view, an interstitial or the rewarded video.
 // Dropping the last reference to it destroys it at the network.
 class Advert {
@@ -84,8 +70,15 @@ class Advert {
   void Destroy();
   bool destroyed() const { return destroyed_; }
 
-  // Adds one handler per event; they run on the main thread while `owner` lives.
-  void Subscribe(Component& owner, AdHandlers handlers);
+  // Its events, raised on the main thread with the advert itself as the sender. `started`
+  // and `rewarded` come only from rewarded videos.
+  Signal<Advert&, const AdEventArgs&> loaded;
+  Signal<Advert&, const AdFailedToLoadArgs&> failedToLoad;
+  Signal<Advert&, const AdEventArgs&> opening;
+  Signal<Advert&, const AdEventArgs&> started;
+  Signal<Advert&, const AdReward&> rewarded;
+  Signal<Advert&, const AdEventArgs&> closed;
+  Signal<Advert&, const AdEventArgs&> leavingApplication;
 
  protected:
   Advert(Ads& ads, AdId id, AdFormat format, std::string unitId);
@@ -94,18 +87,14 @@ class Advert {
 
  private:
   friend class Ads;
-  struct Subscription {
-    Ref<Component> owner;
-    AdHandlers handlers;
-  };
   void Deliver(const AdEvent& event);
+  void DisconnectAll();
 
   Ads* ads_;
   AdId id_;
   AdFormat format_;
   std::string unitId_;
   bool destroyed_ = false;
-  std::vector<Subscription> subscriptions_;
 };
 
 class BannerView final : public Advert {

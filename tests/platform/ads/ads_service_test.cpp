@@ -33,17 +33,17 @@ class Listener : public Component {
     auto note = [this](const char* what) {
       return [this, what](Advert& sender, const AdEventArgs&) { Note(sender, what); };
     };
-    AdHandlers h;
-    h.loaded = note("loaded");
-    h.opening = note("opening");
-    h.started = note("started");
-    h.closed = note("closed");
-    h.leavingApplication = note("leavingApplication");
-    h.failedToLoad = [this](Advert& sender, const AdFailedToLoadArgs& a) { Note(sender, "failedToLoad " + a.message); };
-    h.rewarded = [this](Advert& sender, const AdReward& r) {
+    ad.loaded.Connect(*this, note("loaded"));
+    ad.opening.Connect(*this, note("opening"));
+    ad.started.Connect(*this, note("started"));
+    ad.closed.Connect(*this, note("closed"));
+    ad.leavingApplication.Connect(*this, note("leavingApplication"));
+    ad.failedToLoad.Connect(*this, [this](Advert& sender, const AdFailedToLoadArgs& a) {
+      Note(sender, "failedToLoad " + a.message);
+    });
+    ad.rewarded.Connect(*this, [this](Advert& sender, const AdReward& r) {
       Note(sender, "rewarded " + r.type + " " + std::to_string(static_cast<int>(r.amount)));
-    };
-    ad.Subscribe(*this, std::move(h));
+    });
   }
   std::vector<std::string> Names() const {
     std::vector<std::string> out;
@@ -111,14 +111,10 @@ TEST_F(AdsService, AHandlerRunsOnlyWhileItsOwnerLives) {
 TEST_F(AdsService, AHandlerMayDropTheAdvertOrSubscribeAgainWhileItsEventIsDelivered) {
   auto ad = ads().CreateInterstitial("unit");
   int late = 0;
-  AdHandlers h;
-  h.loaded = [&](Advert& sender, const AdEventArgs&) {
-    AdHandlers more;
-    more.loaded = [&](Advert&, const AdEventArgs&) { ++late; };
-    sender.Subscribe(*listener, std::move(more));
+  ad->loaded.Connect(*listener, [&](Advert& sender, const AdEventArgs&) {
+    sender.loaded.Connect(*listener, [&](Advert&, const AdEventArgs&) { ++late; });
     ad.reset();  // the game's only reference goes inside its own event
-  };
-  ad->Subscribe(*listener, std::move(h));
+  });
   ad->Load(AdRequest{});
   Run(0.5);
   EXPECT_EQ(ad, nullptr);
