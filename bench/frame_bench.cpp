@@ -28,8 +28,9 @@ constexpr double kFrame = 1.0 / 60;
 
 app::GameWindow* SharedWindow() {
   static std::unique_ptr<app::GameWindow> window = [] {
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
     platform::WindowOptions options;
+    // Offscreen unless SDL_VIDEODRIVER asks for a real display.
+    options.offscreen = std::getenv("SDL_VIDEODRIVER") == nullptr;
     options.width = kWidth;
     options.height = kHeight;
     options.vsync = false;

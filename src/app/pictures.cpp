@@ -185,9 +185,8 @@ int RenderPictures(const Options& options, std::ostream& out, std::ostream& err)
     err << "render-pictures: " << error << "\n";
     return 1;
   }
-  // A tool, not a game: never a window on the screen.
-  setenv("SDL_VIDEODRIVER", "offscreen", 1);
   platform::WindowOptions wo;
+  wo.offscreen = true;  // a tool, not a game: never a window on the screen
   wo.width = wo.height = 64;
   wo.hidden = true;
   wo.vsync = false;

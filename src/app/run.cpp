@@ -16,10 +16,14 @@
 #include "platform/object/world.h"
 #include "platform/prefs/pref_store.h"
 #include "platform/system/log.h"
+#include "platform/system/system.h"
 
 namespace app {
 
 namespace {
+
+// In the window's title bar.
+constexpr const char* kGameTitle = "Somersault";
 
 std::filesystem::path ExecutableDir() {
   std::error_code ec;
@@ -119,7 +123,9 @@ int RunGame(const Options& options, std::ostream& out, std::ostream& err) {
   // The bot plays headless frames as fast as it can.
   if (!options.headless && !options.botRounds) {
     std::string why;
-    window = GameWindow::Open({}, &why);
+    platform::WindowOptions wo;
+    wo.title = kGameTitle;
+    window = GameWindow::Open(wo, &why);
     if (!window) err << "No window (" << why << "): playing headless." << std::endl;
   }
 
@@ -128,7 +134,8 @@ int RunGame(const Options& options, std::ostream& out, std::ostream& err) {
   eo.dataDir = dataDir;
   eo.prefs = std::move(store);
   eo.language = options.language;
-  eo.openUrls = window != nullptr;
+  // The desktop's language either way; its browser only for a game on screen.
+  eo.system = std::make_unique<platform::DesktopSystemDevice>(/*openAddresses=*/window != nullptr);
   if (window) eo.screenSize = window->DrawableSize();
   eo.registerGame = game::RegisterGameComponents;
   platform::Engine engine(std::move(eo));

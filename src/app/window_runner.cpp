@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
 #include <thread>
 
 #include "platform/engine/engine.h"
@@ -41,25 +40,7 @@ std::optional<InputEvent> ToInputEvent(const WindowEvent& event) {
   return e;
 }
 
-namespace {
-
-bool Set(const char* variable) {
-  const char* value = std::getenv(variable);
-  return value && *value;
-}
-
-}  // namespace
-
 std::unique_ptr<GameWindow> GameWindow::Open(const platform::WindowOptions& options, std::string* error) {
-  if (!Set("SDL_VIDEODRIVER")) {
-    // Left to itself SDL would fall back to an invisible offscreen window, and play there.
-    if (!Set("DISPLAY") && !Set("WAYLAND_DISPLAY")) {
-      if (error) *error = "no display: DISPLAY and WAYLAND_DISPLAY are not set";
-      return nullptr;
-    }
-    // On X alone, skip SDL's try at Wayland and the error line it prints.
-    if (!Set("WAYLAND_DISPLAY")) setenv("SDL_VIDEODRIVER", "x11", 1);
-  }
   std::unique_ptr<GameWindow> w(new GameWindow());
   std::string why;
   w->window_ = platform::Window::Create(options, &why);

@@ -38,8 +38,8 @@ class GameWindow {
   static constexpr double kMinFrameSeconds = 1.0 / 120;
 
   // Opens the window, its GL 3.3 context and the backend; nullptr and one line saying why
-  // when there is no display or no usable GL. SDL_VIDEODRIVER, when set, picks the driver
-  // ("offscreen" draws into memory without any display); otherwise a display must be set.
+  // when there is no display or no usable GL. The window picks its video driver
+  // (platform::WindowOptions::offscreen, else SDL_VIDEODRIVER, else the session's display).
   static std::unique_ptr<GameWindow> Open(const platform::WindowOptions& options, std::string* error);
   ~GameWindow();
 

@@ -81,9 +81,8 @@ INSTANTIATE_TEST_SUITE_P(
 class WindowLoopTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    // No display needed: SDL draws into memory through EGL.
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
     platform::WindowOptions options;
+    options.offscreen = true;  // no display needed: SDL draws into memory through EGL
     options.vsync = false;
     std::string why;
     window = GameWindow::Open(options, &why);
@@ -200,6 +199,16 @@ TEST(NoDisplay, GameSaysSoInOneLineAndPlaysHeadless) {
   ASSERT_FALSE(report.is_discarded()) << ReadAll(out);
   EXPECT_EQ(report["frames"], 30);
   EXPECT_DOUBLE_EQ(report["time"].get<double>(), 0.5) << "headless frames of 1/60 s";
+}
+
+TEST(NoDisplay, ToolsDrawOffscreenWhateverTheVideoDriverSays) {
+  testing_support::TempDir dir;
+  const auto err = dir.path() / "err.txt";
+  // A driver that cannot work here: the picture tool asks for offscreen drawing itself.
+  std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11 " + std::string(SOMERSAULT_TEST_BINARY) +
+                        " render-pictures " + (dir.path() / "pictures").string() + " >/dev/null 2>" + err.string();
+  ASSERT_EQ(std::system(command.c_str()), 0) << ReadAll(err);
+  EXPECT_TRUE(std::filesystem::exists(dir.path() / "pictures" / "character-0.png")) << ReadAll(err);
 }
 
 TEST(RealWindow, GameOpensAWindowUnderXvfbPlaysAScriptAndExits) {

@@ -76,7 +76,7 @@ class ScreenShotKeyTest : public ::testing::Test {
     platform::EngineOptions o;
     o.assetsDir = testing_support::AssetsDir();
     o.echoLog = false;
-    o.localTicks = [this] { return ticks; };
+    o.system = std::make_unique<platform::NullSystemDevice>([this] { return ticks; });
     o.registerGame = RegisterGameComponents;
     engine = std::make_unique<platform::Engine>(std::move(o));
     shot = &engine->world().CreateObject("Screenshots").AddComponent<ScreenShot>();

@@ -24,8 +24,8 @@ GlContext& SharedGl() {
   if (!tried) {
     tried = true;
     ::testing::AddGlobalTestEnvironment(new GlEnvironment);
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
     platform::WindowOptions options;
+    options.offscreen = true;
     options.hidden = true;
     options.vsync = false;
     context.window = platform::Window::Create(options, &context.error);

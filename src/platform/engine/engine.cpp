@@ -34,8 +34,11 @@ Engine::Engine(EngineOptions options) : options_(std::move(options)) {
   RegisterPlatformComponents(*registry_);
   if (options_.registerGame) options_.registerGame(*registry_);
   prefs_ = options_.prefs ? std::move(options_.prefs) : std::make_unique<MemoryPrefStore>();
-  system_ = std::make_unique<SystemServices>(
-      SystemServices::Options{options_.language, options_.openUrls, options_.dataDir, options_.localTicks}, *log_);
+  device_ = options_.system ? std::move(options_.system) : std::make_unique<NullSystemDevice>();
+  system_ = std::make_unique<SystemServices>(SystemServices::Options{options_.language, options_.dataDir}, *device_,
+                                             *log_);
+  nullRenderer_ = std::make_unique<NullRenderer>();
+  SetRenderer(options_.renderer);
   input_.SetScreenSize(options_.screenSize);
   sequences_ = std::make_unique<SequenceRunner>(time_);
   world_ = std::make_unique<World>(*this);
@@ -86,6 +89,8 @@ bool Engine::LoadScene(std::string_view name, std::string* error) {
   world_->FlushDestroyed();
   return true;
 }
+
+void Engine::SetRenderer(Renderer* renderer) { renderer_ = renderer ? renderer : nullRenderer_.get(); }
 
 void Engine::RequestSceneLoad(std::string_view name) { pendingLoad_ = std::string(name); }
 
@@ -175,7 +180,7 @@ void Engine::RunFrame(double realDelta) {
   animation_->Update(time_.deltaTime_);
 
   // 8. Render.
-  if (renderer_) renderer_->RenderFrame(*this);
+  renderer_->RenderFrame(*this);
 
   // 9. End of frame.
   world_->FlushDestroyed();

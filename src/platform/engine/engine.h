@@ -30,6 +30,7 @@
 #include "platform/input/script.h"
 #include "platform/object/object.h"
 #include "platform/prefs/pref_store.h"
+#include "platform/system/system.h"
 #include "platform/time/time.h"
 
 namespace platform {
@@ -38,7 +39,6 @@ class World;
 class Scenes;
 class ComponentRegistry;
 class Log;
-class SystemServices;
 class PhysicsWorld;
 class AnimationSystem;
 class UiSystem;
@@ -46,20 +46,29 @@ class SequenceRunner;
 class Renderer;
 class Ads;
 
+// How an engine is made. Every service is an interface the engine holds, plugged in here;
+// a slot left empty gets the engine's null (or local) one, so a test or a headless run
+// needs no device. A new service follows the same pattern: its interface in its folder
+// under platform/, a null implementation, a slot here, and an accessor on Engine.
 struct EngineOptions {
   std::filesystem::path assetsDir = "assets";
   std::vector<std::filesystem::path> extraSceneDirs;  // searched after assets/scenes (test fixtures)
   std::filesystem::path dataDir;               // prefs, screenshots; may be empty in tests
-  std::unique_ptr<PrefStore> prefs;            // empty: an in-memory store
+
+  // --- Services.
+  std::unique_ptr<PrefStore> prefs;            // the store; empty: an in-memory one
+  std::unique_ptr<SystemDevice> system;        // language, browser, local clock; empty: NullSystemDevice
+  // Draws the frames. Borrowed: it belongs to the window whose GL context holds its objects,
+  // and must outlive the engine (or be swapped out with SetRenderer). Empty: draws nothing.
+  Renderer* renderer = nullptr;
   std::unique_ptr<AdNetwork> adNetwork;        // empty: the built-in simulated network
   // Empty: JSON lines in <dataDir>/analytics.jsonl (kept in memory without a data folder).
   std::unique_ptr<AnalyticsProvider> analytics;
-  std::string language;                        // "ru", "en"; empty: the system's
-  bool openUrls = false;                       // really open addresses (window runs)
+
+  std::string language;                        // "ru", "en"; empty: the device's
   bool echoLog = true;                         // log lines also go to standard error
   double frameDelta = 1.0 / 60;                // seconds per headless frame
   Vec2 screenSize{540, 960};                   // pixels
-  std::function<int64_t()> localTicks;         // local date-time; empty: the real clock
   std::function<void(ComponentRegistry&)> registerGame;  // the game's component types
 };
 
@@ -111,8 +120,10 @@ class Engine {
   // Problems met while playing the timeline (a widget path that shows nothing).
   const std::vector<std::string>& scriptProblems() const { return scriptProblems_; }
 
-  void SetRenderer(Renderer* renderer) { renderer_ = renderer; }
-  Renderer* renderer() const { return renderer_; }
+  // Swaps the renderer while running (the window draws nothing while minimised); nullptr
+  // puts the null one back. Borrowed, as EngineOptions::renderer.
+  void SetRenderer(Renderer* renderer);
+  Renderer& renderer() const { return *renderer_; }
 
   // One frame of `realDelta` seconds (headless: the fixed frame delta).
   void RunFrame(double realDelta);
@@ -137,6 +148,7 @@ class Engine {
   std::unique_ptr<Log> log_;
   std::unique_ptr<ComponentRegistry> registry_;
   std::unique_ptr<PrefStore> prefs_;
+  std::unique_ptr<SystemDevice> device_;
   std::unique_ptr<SystemServices> system_;
   Time time_;
   Input input_;
@@ -148,7 +160,8 @@ class Engine {
   std::unique_ptr<UiSystem> ui_;
   std::unique_ptr<Ads> ads_;
   std::unique_ptr<AnalyticsProvider> analytics_;
-  Renderer* renderer_ = nullptr;
+  std::unique_ptr<Renderer> nullRenderer_;
+  Renderer* renderer_ = nullptr;  // never null: the plugged one or nullRenderer_
 
   std::optional<InputScript> script_;
   std::vector<InputEvent> queuedInput_;

@@ -1,4 +1,4 @@
-// What the frame loop asks of a renderer; headless runs have none.
+// What the frame loop asks of a renderer. Headless runs draw with the null one.
 #pragma once
 
 #include <filesystem>
@@ -27,6 +27,12 @@ class Renderer {
     static const std::vector<std::filesystem::path> kNone;
     return kNone;
   }
+};
+
+// Draws nothing (headless runs and tests); screenshot requests wait for a real renderer.
+class NullRenderer final : public Renderer {
+ public:
+  void RenderFrame(Engine&) override {}
 };
 
 }  // namespace platform

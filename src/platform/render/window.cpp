@@ -25,6 +25,31 @@ int MouseButtonIndex(uint8_t sdlButton) {
   }
 }
 
+bool Set(const char* variable) {
+  const char* value = SDL_getenv(variable);
+  return value && *value;
+}
+
+// Picks SDL's video driver for the next start of its video subsystem; false (and why) when
+// a window is wanted on screen but the session has no display.
+bool ChooseVideoDriver(bool offscreen, std::string* error) {
+  // A hint set for an earlier window must not decide this one.
+  SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+  if (offscreen) {
+    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "offscreen", SDL_HINT_OVERRIDE);
+    return true;
+  }
+  if (Set("SDL_VIDEODRIVER")) return true;  // the user's choice
+  // Left to itself SDL would fall back to an invisible offscreen window, and play there.
+  if (!Set("DISPLAY") && !Set("WAYLAND_DISPLAY")) {
+    if (error) *error = "no display: DISPLAY and WAYLAND_DISPLAY are not set";
+    return false;
+  }
+  // On X alone, skip SDL's try at Wayland and the error line it prints.
+  if (!Set("WAYLAND_DISPLAY")) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+  return true;
+}
+
 }  // namespace
 
 std::unique_ptr<Window> Window::Create(const WindowOptions& options, std::string* error) {
@@ -32,6 +57,7 @@ std::unique_ptr<Window> Window::Create(const WindowOptions& options, std::string
     if (error) *error = what + ": " + SDL_GetError();
     return nullptr;
   };
+  if (!SDL_WasInit(SDL_INIT_VIDEO) && !ChooseVideoDriver(options.offscreen, error)) return nullptr;
   // One press must arrive once: no mouse events made from touches, no touches made from the mouse.
   SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
   SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");

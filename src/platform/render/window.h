@@ -1,5 +1,7 @@
 // The game window: SDL2 with an OpenGL 3.3 core context, input events in drawable pixels.
-// Honours SDL_VIDEODRIVER (tests use "offscreen": GL through EGL, no display needed).
+// The video driver is chosen here and nowhere else: `offscreen` draws into memory (GL
+// through EGL on Mesa, no display needed); otherwise SDL_VIDEODRIVER when it is set, else
+// the display the session has (X11 when there is no Wayland).
 #pragma once
 
 #include <memory>
@@ -35,16 +37,18 @@ struct WindowEvent {
 
 struct WindowOptions {
   int width = 540, height = 960;  // window units
-  std::string title = "Somersault";
+  std::string title;              // the game's name, in the title bar
   bool resizable = true;
   bool vsync = true;
   bool hidden = false;
+  bool offscreen = false;  // draw into memory: no display, nothing shown (tests, tools, benchmarks)
   int samples = 4;  // multisampling of the window's framebuffer; falls back to none if refused
 };
 
 class Window {
  public:
-  // Opens the window and makes its GL context current; nullptr and the reason on failure.
+  // Opens the window and makes its GL context current; nullptr and the reason on failure
+  // (no display, no usable GL). While one window is open, the next ones get its driver.
   static std::unique_ptr<Window> Create(const WindowOptions& options, std::string* error);
   ~Window();
   Window(const Window&) = delete;

@@ -1,7 +1,5 @@
 #include "platform/system/system.h"
 
-#include <SDL.h>
-
 #include <algorithm>
 #include <chrono>
 #include <ctime>
@@ -30,17 +28,12 @@ int64_t RealLocalTicks() {
   return kUnixEpochTicks + (since / 100) + static_cast<int64_t>(local.tm_gmtoff) * 10000000LL;
 }
 
-std::string SystemServices::SystemLanguage() {
-  SDL_Locale* locales = SDL_GetPreferredLocales();
-  std::string lang;
-  if (locales && locales[0].language) lang = Lower(locales[0].language);
-  SDL_free(locales);
-  return lang;
-}
+int64_t NullSystemDevice::LocalTicks() { return localTicks_ ? localTicks_() : RealLocalTicks(); }
 
-SystemServices::SystemServices(Options options, Log& log) : options_(std::move(options)), log_(&log) {
+SystemServices::SystemServices(Options options, SystemDevice& device, Log& log)
+    : options_(std::move(options)), device_(&device), log_(&log) {
   language_ = Lower(options_.language);
-  if (language_.empty()) language_ = SystemLanguage();
+  if (language_.empty()) language_ = Lower(device_->PreferredLanguage());
   if (language_.empty()) language_ = "en";
 }
 
@@ -53,12 +46,8 @@ void SystemServices::OpenUrl(std::string_view url) {
     return;
   }
   openedUrls_.push_back(u);
-  if (options_.openUrls && SDL_OpenURL(u.c_str()) != 0)
-    log_->Error("could not open '" + u + "': " + SDL_GetError());
-}
-
-int64_t SystemServices::LocalTicks() const {
-  return options_.localTicks ? options_.localTicks() : RealLocalTicks();
+  std::string why;
+  if (!device_->OpenUrl(u, &why)) log_->Error("could not open '" + u + "': " + why);
 }
 
 void SystemServices::CaptureScreenshot(std::string fileName, int factor) {

@@ -1,5 +1,5 @@
-// System services: device language, opening addresses, quitting, the local
-// clock, and screen captures.
+// System services: device language, opening addresses, quitting, the local clock, and
+// screen captures; and the device interface they stand on.
 #pragma once
 
 #include <cstdint>
@@ -13,16 +13,55 @@ namespace platform {
 
 class Log;
 
+// What the engine needs from the device it runs on. The engine holds one (EngineOptions::system);
+// without one it uses NullSystemDevice, so tests and headless runs touch no device.
+class SystemDevice {
+ public:
+  virtual ~SystemDevice() = default;
+  // The device's preferred language as a lower-case ISO 639 code ("ru", "en"), "" when unknown.
+  virtual std::string PreferredLanguage() = 0;
+  // Opens an address the engine has checked (http or https) in the browser; false, with the
+  // reason in *error, when it could not.
+  virtual bool OpenUrl(const std::string& url, std::string* error) = 0;
+  // Local date-time as ticks (100 ns since 0001-01-01 00:00 local).
+  virtual int64_t LocalTicks() = 0;
+};
+
+// No device: no language (the engine falls back to English), addresses are only recorded,
+// and the local clock is the real one unless a clock is given (tests).
+class NullSystemDevice final : public SystemDevice {
+ public:
+  explicit NullSystemDevice(std::function<int64_t()> localTicks = {}) : localTicks_(std::move(localTicks)) {}
+  std::string PreferredLanguage() override { return {}; }
+  bool OpenUrl(const std::string&, std::string*) override { return true; }
+  int64_t LocalTicks() override;
+
+ private:
+  std::function<int64_t()> localTicks_;
+};
+
+// The desktop: the system's preferred locales (LANG, then LANGUAGE) and the desktop's
+// browser (xdg-open); with openAddresses false, addresses are only recorded (headless runs).
+class DesktopSystemDevice final : public SystemDevice {
+ public:
+  explicit DesktopSystemDevice(bool openAddresses) : openAddresses_(openAddresses) {}
+  std::string PreferredLanguage() override;
+  bool OpenUrl(const std::string& url, std::string* error) override;
+  int64_t LocalTicks() override;
+
+ private:
+  bool openAddresses_;
+};
+
+// The engine's system service: device language, opening addresses, quitting, the local
+// clock, and screen captures. The device underneath is the engine's SystemDevice.
 class SystemServices {
  public:
   struct Options {
-    std::string language;         // "ru", "en", ...; empty: ask the system
-    bool openUrls = false;        // false: only record the addresses (headless)
+    std::string language;  // "ru", "en", ...; empty: the device's, else "en"
     std::filesystem::path dataDir;
-    // Local date-time as ticks (100 ns since 1 January of year 1); empty: the real clock.
-    std::function<int64_t()> localTicks;
   };
-  SystemServices(Options options, Log& log);
+  SystemServices(Options options, SystemDevice& device, Log& log);
 
   // Lower-case ISO 639 code of the device language ("ru", "en", "uk", ...).
   const std::string& language() const { return language_; }
@@ -35,7 +74,7 @@ class SystemServices {
   void Quit() { quitRequested_ = true; }
   bool quitRequested() const { return quitRequested_; }
 
-  int64_t LocalTicks() const;
+  int64_t LocalTicks() const { return device_->LocalTicks(); }
 
   // Asks for a capture of the screen at the end of the frame, scaled by `factor`,
   // saved as <data>/screenshots/<fileName>; a name already taken gets a suffix.
@@ -50,11 +89,9 @@ class SystemServices {
   const std::vector<ScreenshotRequest>& screenshotHistory() const { return screenshotHistory_; }
   const std::filesystem::path& dataDir() const { return options_.dataDir; }
 
-  // The language the system reports (SDL's preferred locales), "" when unknown.
-  static std::string SystemLanguage();
-
  private:
   Options options_;
+  SystemDevice* device_;
   Log* log_;
   std::string language_;
   std::vector<std::string> openedUrls_;

@@ -48,8 +48,11 @@ class ScopedEnv {
 
 struct Services {
   Log log{false};
+  std::unique_ptr<platform::SystemDevice> device;
   SystemServices system;
-  explicit Services(SystemServices::Options options = {}) : system(std::move(options), log) {}
+  explicit Services(SystemServices::Options options = {},
+                    std::unique_ptr<platform::SystemDevice> d = std::make_unique<platform::NullSystemDevice>())
+      : device(std::move(d)), system(std::move(options), *device, log) {}
 };
 
 class OpenUrlRefuses : public testing::TestWithParam<const char*> {};
@@ -80,9 +83,7 @@ TEST(OpenUrl, RecordsHttpAndHttpsAddressesInOrderWithoutOpeningThemHeadless) {
 }
 
 TEST(LocalTicks, ComeFromTheInjectedClockWhenThereIsOne) {
-  SystemServices::Options options;
-  options.localTicks = [] { return kEpochTicks + 42; };
-  Services s(std::move(options));
+  Services s({}, std::make_unique<platform::NullSystemDevice>([] { return kEpochTicks + 42; }));
   EXPECT_EQ(s.system.LocalTicks(), kEpochTicks + 42);
 }
 
@@ -90,7 +91,7 @@ TEST(LocalTicks, TheEngineHandsItsClockToTheSystemServices) {
   platform::EngineOptions options;
   options.assetsDir = testing_support::AssetsDir();
   options.echoLog = false;
-  options.localTicks = [] { return int64_t{637000000000000000}; };
+  options.system = std::make_unique<platform::NullSystemDevice>([] { return int64_t{637000000000000000}; });
   platform::Engine engine(std::move(options));
   EXPECT_EQ(engine.system().LocalTicks(), 637000000000000000);
 }
@@ -135,7 +136,7 @@ TEST_P(DeviceLanguage, IsTheOptionElseTheSystemsElseEnglish) {
   ScopedEnv language("LANGUAGE", nullptr);
   SystemServices::Options options;
   options.language = GetParam().option;
-  Services s(std::move(options));
+  Services s(std::move(options), std::make_unique<platform::DesktopSystemDevice>(/*openAddresses=*/false));
   EXPECT_EQ(s.system.language(), GetParam().expected);
 }
 
