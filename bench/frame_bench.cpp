@@ -3,7 +3,9 @@
 // the menu, the chooser, and a round with the character in the air. Each frame is the
 // game's frame (input, logic, physics, animation, drawing) plus reading one pixel back,
 // which waits for the drawing to finish. "median_ms" is the median single frame;
-// "peak_rss_MB" the process's peak resident memory so far.
+// "peak_rss_MB" the process's peak resident memory so far; "allocs_per_frame" the heap
+// allocations through operator new per frame (the game's and the engine's; the GL driver
+// allocates with malloc, which is not counted).
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
@@ -14,6 +16,7 @@
 #include <vector>
 
 #include "app/window_runner.h"
+#include "testing/allocation_counter.h"
 #include "core/register_game.h"
 #include "platform/engine/engine.h"
 #include "platform/object/world.h"
@@ -81,7 +84,10 @@ bool RunUntil(platform::Engine& engine, double seconds, Done done) {
 void TimeFrames(benchmark::State& state, app::GameWindow& window, platform::Engine& engine) {
   engine.SetRenderer(&window.renderer());
   std::vector<double> frames;
+  frames.reserve(static_cast<size_t>(state.max_iterations));
   platform::Image pixel;
+  window.backend().ReadPixels(1, 1, pixel);  // the read-back buffer exists before counting
+  const long long allocationsBefore = testing_support::AllocationCount();
   for (auto _ : state) {
     auto start = std::chrono::steady_clock::now();
     engine.RunFrame(kFrame);
@@ -91,7 +97,9 @@ void TimeFrames(benchmark::State& state, app::GameWindow& window, platform::Engi
     state.SetIterationTime(seconds);
     frames.push_back(seconds);
   }
+  const long long allocations = testing_support::AllocationCount() - allocationsBefore;
   engine.SetRenderer(nullptr);
+  if (!frames.empty()) state.counters["allocs_per_frame"] = static_cast<double>(allocations) / static_cast<double>(frames.size());
   std::sort(frames.begin(), frames.end());
   if (!frames.empty()) state.counters["median_ms"] = frames[frames.size() / 2] * 1000;
   rusage usage{};

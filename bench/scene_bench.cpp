@@ -1,5 +1,7 @@
 // Cost of loading the main scene: into a fresh engine (the game's start) and again on the
-// same engine (every retry, next place and return to the menu is such a reload).
+// same engine (every retry, next place and return to the menu is such a reload). The retry
+// is timed whole too: the old scene's teardown, the new scene's load and its first frame,
+// in which the character is placed.
 //
 //   scene_bench --benchmark_repetitions=7 --benchmark_report_aggregates_only=true
 #include <benchmark/benchmark.h>
@@ -54,5 +56,21 @@ void BM_ReloadMainScene(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ReloadMainScene)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// What the retry button costs: the restart flag is set, the scene reloads and its first
+// frame runs (the round starts: the character is cloned at its place).
+void BM_RetryWithFirstFrame(benchmark::State& state) {
+  auto engine = MakeEngine();
+  Load(state, *engine);
+  engine->RunFrame();
+  for (auto _ : state) {
+    engine->prefs().SetInt("RestartFlag", 1);
+    state.SetIterationTime(SecondsOf([&] {
+      Load(state, *engine);
+      engine->RunFrame();
+    }));
+  }
+}
+BENCHMARK(BM_RetryWithFirstFrame)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace
