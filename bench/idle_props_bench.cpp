@@ -1,9 +1,11 @@
 // Frame cost against idle objects: the main scene in a round, the character in the air,
-// with 0, 200 or 800 extra props that do nothing (a box collider on a static object and a
-// mesh, out of the way). A frame that walks the whole world grows with them; one that keeps
-// lists of what needs it stays flat.
+// with 0, 200 or 800 extra props that do nothing (a static object with a mesh, out of the
+// way: most of a scene's objects are such decoration). A frame that walks the whole world
+// grows with them; one that keeps lists of what needs it stays flat.
 //
 //   FrameWithIdleProps/N   a headless frame (input, logic, physics, animation)
+//   FrameWithSolidProps/N  the same with a box collider on each prop: Bullet itself passes
+//                          over every collision object a few times per step
 //   GatherWithIdleProps/N  the same frame plus what a rendered frame does on the CPU before
 //                          any GL call: gathering the scene's meshes and shadows and the
 //                          UI's draw list. The props are drawn, so this part grows with them;
@@ -47,7 +49,7 @@ class GatherOnly final : public platform::Renderer {
 };
 
 struct Round {
-  Round(int props, bool active) {
+  Round(int props, bool active, bool solid) {
     platform::EngineOptions o;
     o.assetsDir = SOMERSAULT_SOURCE_ASSETS;
     o.language = "en";
@@ -72,7 +74,7 @@ struct Round {
       crate.SetTag("Prop");
       crate.transform().SetLocalPosition({-60.0f + static_cast<float>(i % 40) * 3, 0.25f,
                                           80.0f + static_cast<float>(i / 40) * 3});
-      crate.AddComponent<platform::BoxCollider>().SetSize({0.5f, 0.5f, 0.5f});
+      if (solid) crate.AddComponent<platform::BoxCollider>().SetSize({0.5f, 0.5f, 0.5f});
       auto& mesh = crate.AddComponent<platform::MeshRenderer>();
       mesh.size = {0.5f, 0.5f, 0.5f};
       mesh.color = {0.6f, 0.45f, 0.3f, 1};
@@ -98,7 +100,7 @@ struct Round {
   game::PlayerController* player = nullptr;
 };
 
-void Frames(benchmark::State& state, bool gather, bool active) {
+void Frames(benchmark::State& state, bool gather, bool active, bool solid = false) {
   GatherOnly renderer;
   std::unique_ptr<Round> round;
   int left = 0;
@@ -106,7 +108,7 @@ void Frames(benchmark::State& state, bool gather, bool active) {
     if (left == 0) {
       state.PauseTiming();
       round.reset();
-      round = std::make_unique<Round>(static_cast<int>(state.range(0)), active);
+      round = std::make_unique<Round>(static_cast<int>(state.range(0)), active, solid);
       if (gather) round->engine->SetRenderer(&renderer);
       left = 400;
       state.ResumeTiming();
@@ -119,6 +121,9 @@ void Frames(benchmark::State& state, bool gather, bool active) {
 
 void FrameWithIdleProps(benchmark::State& state) { Frames(state, false, true); }
 BENCHMARK(FrameWithIdleProps)->Arg(0)->Arg(200)->Arg(800)->Unit(benchmark::kMicrosecond);
+
+void FrameWithSolidProps(benchmark::State& state) { Frames(state, false, true, true); }
+BENCHMARK(FrameWithSolidProps)->Arg(0)->Arg(200)->Arg(800)->Unit(benchmark::kMicrosecond);
 
 void GatherWithIdleProps(benchmark::State& state) { Frames(state, true, true); }
 BENCHMARK(GatherWithIdleProps)->Arg(0)->Arg(200)->Arg(800)->Unit(benchmark::kMicrosecond);

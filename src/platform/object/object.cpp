@@ -213,6 +213,7 @@ std::string GameObject::Path() const {
 Component& GameObject::Attach(std::unique_ptr<Component> component) {
   Component& c = *component;
   c.owner_ = this;
+  world_->NotifyAttached(c);
   components_.push_back(std::move(component));
   if (live_ && activeInHierarchy()) {
     world_->NotifyAwake(c);

@@ -4,6 +4,7 @@
 // Ref<T> to objects; a destroyed object reads as empty through every Ref.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -108,6 +109,16 @@ class Transform {
 //  - OnDestroy at the end of the frame in which Destroy was called, or when a
 //    scene reload removes the object.
 // No order is promised among components handled at the same moment.
+class Component;
+
+// Which per-frame hooks a component type overrides (the world only calls those).
+enum ComponentHooks : uint8_t { kUpdateHook = 1, kFixedUpdateHook = 2, kAllHooks = 3 };
+
+// A new component of type T that knows which hooks T overrides; AddComponent<T> and the
+// scene registry make them this way. A component made otherwise gets every hook called.
+template <class T, class... Args>
+std::unique_ptr<T> MakeComponent(Args&&... args);
+
 class Component {
  public:
   Component() = default;
@@ -161,7 +172,14 @@ class Component {
   friend class GameObject;
   friend class World;
   friend const std::shared_ptr<LifeToken>& detail::TokenOf(const Component&);
+  template <class T, class... Args>
+  friend std::unique_ptr<T> MakeComponent(Args&&... args);
   GameObject* owner_ = nullptr;
+  uint64_t seq_ = 0;           // attach order in its world: with its object's, the walk order
+  uint32_t inLists_ = 0;       // the world's active lists that hold it (bits)
+  uint32_t typeMask_ = 0;      // the world's type lists its type belongs to (bits)
+  uint32_t maskEpoch_ = 0;     // typeMask_ is valid while this equals the world's epoch
+  uint8_t hooks_ = kAllHooks;
   std::shared_ptr<LifeToken> token_ = std::make_shared<LifeToken>();
   bool enabled_ = true;
   bool awoken_ = false;
@@ -206,7 +224,7 @@ class GameObject {
 
   template <class T, class... Args>
   T& AddComponent(Args&&... args) {
-    auto component = std::make_unique<T>(std::forward<Args>(args)...);
+    auto component = MakeComponent<T>(std::forward<Args>(args)...);
     T& ref = *component;
     Attach(std::move(component));
     return ref;
@@ -267,6 +285,7 @@ class GameObject {
   void PropagateActivation(bool nowActive);
 
   World* world_;
+  uint64_t seq_ = 0;  // creation order in its world
   std::shared_ptr<LifeToken> token_ = std::make_shared<LifeToken>();
   std::string name_;
   std::string tag_;
@@ -280,5 +299,17 @@ class GameObject {
   // False while a scene file is being built: lifecycle calls wait for the whole file.
   bool live_ = true;
 };
+
+template <class T, class... Args>
+std::unique_ptr<T> MakeComponent(Args&&... args) {
+  static_assert(std::is_base_of_v<Component, T>);
+  auto component = std::make_unique<T>(std::forward<Args>(args)...);
+  // An inherited hook still has Component's own type: T does not override it.
+  uint8_t hooks = 0;
+  if constexpr (!std::is_same_v<decltype(&T::Update), void (Component::*)()>) hooks |= kUpdateHook;
+  if constexpr (!std::is_same_v<decltype(&T::FixedUpdate), void (Component::*)()>) hooks |= kFixedUpdateHook;
+  component->hooks_ = hooks;
+  return component;
+}
 
 }  // namespace platform

@@ -1,9 +1,17 @@
 #include "platform/object/world.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <unordered_set>
 
 namespace platform {
+
+namespace {
+constexpr uint32_t kUpdateBit = 1, kFixedBit = 2;
+constexpr int kFirstTypeBit = 2;
+constexpr size_t kMaxTypeLists = 30;
+}  // namespace
 
 World::World(Engine& engine) : engine_(&engine) {}
 
@@ -15,6 +23,7 @@ GameObject& World::Create(std::string name, Transform* parent, bool live) {
   auto object = std::make_unique<GameObject>(*this, std::move(name));
   GameObject& ref = *object;
   ref.live_ = live;
+  ref.seq_ = ++nextSeq_;
   objects_.push_back(std::move(object));
   if (parent) {
     ref.transform_.parent_ = parent;
@@ -70,12 +79,122 @@ void World::NotifyAwake(Component& c) {
 void World::NotifyEnabledChanged(Component& c) {
   bool shouldRun = c.isActiveAndEnabled();
   if (shouldRun && !c.enabledCalled_) {
-    c.enabledCalled_ = true;
+    SetEnabledCalled(c, true);
     c.OnEnable();
     if (!c.started_) pendingStart_.emplace_back(&c);
   } else if (!shouldRun && c.enabledCalled_) {
-    c.enabledCalled_ = false;
+    SetEnabledCalled(c, false);
     c.OnDisable();
+  }
+}
+
+// ------------------------------------------------------------------ active lists
+
+void World::SetEnabledCalled(Component& c, bool value) {
+  c.enabledCalled_ = value;
+  Refresh(c);
+}
+
+uint32_t World::TypeMaskOf(Component& c) {
+  if (c.maskEpoch_ == epoch_) return c.typeMask_;
+  const std::type_info* type = &typeid(c);
+  auto it = typeMasks_.find(type);
+  if (it == typeMasks_.end()) {
+    uint32_t mask = 0;
+    for (size_t k = 0; k < typeLists_.size(); ++k)
+      if (typeLists_[k]->matches(c)) mask |= 1u << (kFirstTypeBit + k);
+    it = typeMasks_.emplace(type, mask).first;
+  }
+  c.typeMask_ = it->second;
+  c.maskEpoch_ = epoch_;
+  return c.typeMask_;
+}
+
+void World::Refresh(Component& c) {
+  uint32_t want = 0;
+  if (c.enabledCalled_ && !c.destroyed_) {
+    want = TypeMaskOf(c);
+    if (c.started_) {
+      if (c.hooks_ & kUpdateHook) want |= kUpdateBit;
+      if (c.hooks_ & kFixedUpdateHook) want |= kFixedBit;
+    }
+  }
+  uint32_t change = want ^ c.inLists_;
+  if (!change) return;
+  auto apply = [&](uint32_t bit, ActiveList& list) {
+    if (!(change & bit)) return;
+    if (want & bit) Insert(list, c);
+    else Remove(list, c);
+  };
+  apply(kUpdateBit, updaters_);
+  apply(kFixedBit, fixedUpdaters_);
+  for (size_t k = 0; k < typeLists_.size(); ++k) apply(1u << (kFirstTypeBit + k), *typeLists_[k]);
+  c.inLists_ = want;
+}
+
+void World::Insert(ActiveList& list, Component& c) {
+  // Walk order: objects by creation, then the components of each by attach order.
+  const uint64_t object = c.owner_->seq_, seq = c.seq_;
+  auto at = std::lower_bound(list.items.begin(), list.items.end(), 0, [&](const Component* a, int) {
+    return a->owner_->seq_ != object ? a->owner_->seq_ < object : a->seq_ < seq;
+  });
+  list.items.insert(at, &c);
+  ++listVersion_;
+}
+
+void World::Remove(ActiveList& list, Component& c) {
+  auto it = std::find(list.items.begin(), list.items.end(), &c);
+  if (it != list.items.end()) list.items.erase(it);
+  ++listVersion_;
+}
+
+World::ActiveList& World::TypeList(const std::type_info& type, bool (*matches)(const Component&)) const {
+  for (auto& list : typeLists_)
+    if (*list->type == type) return *list;
+  if (typeLists_.size() == kMaxTypeLists) {
+    std::fprintf(stderr, "World: more than %zu component types are listed\n", kMaxTypeLists);
+    std::abort();
+  }
+  auto list = std::make_unique<ActiveList>();
+  list->type = &type;
+  list->matches = matches;
+  const uint32_t bit = 1u << (kFirstTypeBit + typeLists_.size());
+  // Every cached mask misses the new list; what runs now joins it in walk order.
+  ++epoch_;
+  typeMasks_.clear();
+  for (auto& o : objects_)
+    for (auto& c : o->components_)
+      if (c->enabledCalled_ && !c->destroyed_ && matches(*c)) {
+        list->items.push_back(c.get());
+        c->inLists_ |= bit;
+      }
+  typeLists_.push_back(std::move(list));
+  return *typeLists_.back();
+}
+
+template <class Fn>
+void World::Walk(ActiveList& list, Fn&& fn) {
+  // Index loop with a bookmark: a call may add or remove entries (switching objects on or
+  // off, or destroying them at once by loading a scene); after a change the walk finds its
+  // place again by the walk order of the last one called.
+  uint64_t version = listVersion_;
+  size_t i = 0;
+  uint64_t lastObject = 0, lastSeq = 0;
+  while (true) {
+    if (version != listVersion_) {
+      version = listVersion_;
+      i = static_cast<size_t>(
+          std::upper_bound(list.items.begin(), list.items.end(), 0,
+                           [&](int, const Component* c) {
+                             return c->owner_->seq_ != lastObject ? lastObject < c->owner_->seq_ : lastSeq < c->seq_;
+                           }) -
+          list.items.begin());
+    }
+    if (i >= list.items.size()) break;
+    Component* c = list.items[i++];
+    lastObject = c->owner_->seq_;
+    lastSeq = c->seq_;
+    fn(*c);
   }
 }
 
@@ -89,6 +208,7 @@ void World::RunPendingStarts() {
       Component* c = ref.get();
       if (!c || c->started_ || c->destroyed_ || !c->isActiveAndEnabled()) continue;
       c->started_ = true;
+      Refresh(*c);
       c->Start();
     }
   }
@@ -111,11 +231,11 @@ void World::ForEachActiveComponent(const std::function<void(Component&)>& fn) co
 }
 
 void World::RunFixedUpdate() {
-  ForEachActiveComponent([](Component& c) { c.FixedUpdate(); });
+  Walk(fixedUpdaters_, [](Component& c) { c.FixedUpdate(); });
 }
 
 void World::RunUpdate() {
-  ForEachActiveComponent([](Component& c) { c.Update(); });
+  Walk(updaters_, [](Component& c) { c.Update(); });
 }
 
 GameObject* World::FindWithTag(std::string_view tag) const {
@@ -163,7 +283,7 @@ void World::DestroyNow(std::vector<GameObject*>& doomed) {
       Component* c = o->components_[i].get();
       if (c->destroyed_) continue;
       if (c->enabledCalled_) {
-        c->enabledCalled_ = false;
+        SetEnabledCalled(*c, false);
         c->OnDisable();
       }
     }
@@ -176,6 +296,7 @@ void World::DestroyNow(std::vector<GameObject*>& doomed) {
       if (c->awoken_) c->OnDestroy();
       c->destroyed_ = true;
       c->token_->alive = false;
+      Refresh(*c);
     }
     o->destroyed_ = true;
     o->token_->alive = false;
@@ -201,12 +322,13 @@ void World::FlushDestroyed() {
       Component* c = ref.get();
       if (!c || c->destroyed_) continue;
       if (c->enabledCalled_) {
-        c->enabledCalled_ = false;
+        SetEnabledCalled(*c, false);
         c->OnDisable();
       }
       if (c->awoken_) c->OnDestroy();
       c->destroyed_ = true;
       c->token_->alive = false;
+      Refresh(*c);
       auto& list = c->owner_->components_;
       std::erase_if(list, [c](const std::unique_ptr<Component>& p) { return p.get() == c; });
     }

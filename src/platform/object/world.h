@@ -4,6 +4,8 @@
 #include <functional>
 #include <memory>
 #include <string_view>
+#include <typeinfo>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/object/object.h"
@@ -58,6 +60,44 @@ class World {
       o->GetComponents(out);
     }
   }
+  // Every enabled component of type T (or a type derived from it) on an object active in
+  // the hierarchy, in creation order. The world keeps this list as components come and go,
+  // so reading it each frame costs nothing for objects that are not in it. The list may
+  // change under a callback: copy it before calling anything that can switch objects.
+  template <class T>
+  class View {
+   public:
+    explicit View(const std::vector<Component*>& items) : items_(&items) {}
+    struct iterator {
+      std::vector<Component*>::const_iterator at;
+      T* operator*() const { return static_cast<T*>(*at); }
+      iterator& operator++() {
+        ++at;
+        return *this;
+      }
+      bool operator!=(const iterator& other) const { return at != other.at; }
+      bool operator==(const iterator& other) const { return at == other.at; }
+    };
+    iterator begin() const { return {items_->begin()}; }
+    iterator end() const { return {items_->end()}; }
+    size_t size() const { return items_->size(); }
+    bool empty() const { return items_->empty(); }
+    T* operator[](size_t i) const { return static_cast<T*>((*items_)[i]); }
+
+   private:
+    const std::vector<Component*>* items_;
+  };
+  template <class T>
+  View<T> Enabled() const {
+    return View<T>(TypeList(typeid(T), &IsA<T>).items);
+  }
+  // The first entry of Enabled<T>(), or nullptr.
+  template <class T>
+  T* FirstEnabled() const {
+    const auto& list = Enabled<T>();
+    return list.empty() ? nullptr : list[0];
+  }
+
   // The first active object with the tag, or nullptr.
   GameObject* FindWithTag(std::string_view tag) const;
   // An object by its path of names from a root ("Canvas/Menu/Play"), active or not.
@@ -73,9 +113,33 @@ class World {
   // Called by GameObject and Component as their activation changes.
   void NotifyAwake(Component& component);
   void NotifyEnabledChanged(Component& component);
+  // Called by GameObject as a component joins it.
+  void NotifyAttached(Component& component) { component.seq_ = ++nextSeq_; }
 
  private:
   friend class GameObject;
+  // Components that run now (enabled, active, OnEnable called), sorted by walk order.
+  struct ActiveList {
+    const std::type_info* type = nullptr;  // a type list; null for the hook lists
+    bool (*matches)(const Component&) = nullptr;
+    std::vector<Component*> items;
+  };
+  template <class T>
+  static bool IsA(const Component& c) {
+    return dynamic_cast<const T*>(&c) != nullptr;
+  }
+  ActiveList& TypeList(const std::type_info& type, bool (*matches)(const Component&)) const;
+  uint32_t TypeMaskOf(Component& c);
+  // Brings the component's place in the active lists in line with its state.
+  void Refresh(Component& c);
+  void SetEnabledCalled(Component& c, bool value);
+  void Insert(ActiveList& list, Component& c);
+  void Remove(ActiveList& list, Component& c);
+  // Calls fn for each component of an active list in walk order, including those that
+  // join it behind the one being called (as a walk of the whole world would).
+  template <class Fn>
+  void Walk(ActiveList& list, Fn&& fn);
+
   GameObject& Create(std::string name, Transform* parent, bool live);
   void CollectHierarchy(GameObject& root, std::vector<GameObject*>& out);
   void DestroyNow(std::vector<GameObject*>& doomed);
@@ -85,6 +149,14 @@ class World {
   std::vector<Ref<Component>> pendingStart_;
   std::vector<Ref<GameObject>> destroyQueue_;
   std::vector<Ref<Component>> componentDestroyQueue_;
+
+  uint64_t nextSeq_ = 0;      // objects and components, in creation order
+  uint64_t listVersion_ = 0;  // grows with every change to an active list
+  // Type lists are made on first use (a const read), hence mutable.
+  mutable uint32_t epoch_ = 1;  // grows when a type list is added: cached type masks are stale
+  ActiveList updaters_, fixedUpdaters_;
+  mutable std::vector<std::unique_ptr<ActiveList>> typeLists_;  // at most kMaxTypeLists
+  mutable std::unordered_map<const std::type_info*, uint32_t> typeMasks_;  // by dynamic type
 };
 
 }  // namespace platform

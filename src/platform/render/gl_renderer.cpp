@@ -38,8 +38,7 @@ void GlRenderer::DrawFrame(Engine& engine, int width, int height, const FrameLoo
     // The UI is laid out in screen pixels; a larger picture scales it up whole.
     Vec2 screen = engine.input().screenSize();
     backend_->Begin2D(static_cast<int>(std::max(screen.x, 1.0f)), static_cast<int>(std::max(screen.y, 1.0f)));
-    uiItems_.clear();
-    engine.ui().CollectDrawList(uiItems_);
+    engine.ui().RefillDrawList(uiItems_);
     stats_.uiItems = painter_.Draw(uiItems_);
   }
   backend_->EndFrame();

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <map>
+#include <cstdint>
 
 #include "platform/animation/animation.h"
 #include "platform/object/world.h"
@@ -67,8 +67,9 @@ void MeshBounds(MeshKind kind, const Mat4& model, float capsuleRadius, float cap
 void GatherScene(const World& world, float aspect, SceneFrame& out) {
   out.meshes.clear();
   out.shadows.clear();
+  out.translucent.clear();
   out.hasCamera = false;
-  if (const Camera* camera = world.FindFirstActive<Camera>()) {
+  if (const Camera* camera = world.FirstEnabled<Camera>()) {
     const Transform& t = camera->transform();
     out.hasCamera = true;
     out.view = ViewOf(t);
@@ -85,7 +86,7 @@ void GatherScene(const World& world, float aspect, SceneFrame& out) {
   out.lightColor = defaults.lightColor;
   out.ambientSky = defaults.ambientSky;
   out.ambientGround = defaults.ambientGround;
-  if (const Light* light = world.FindFirstActive<Light>()) {
+  if (const Light* light = world.FirstEnabled<Light>()) {
     out.towardsLight = -(light->transform().rotation() * Vec3::Forward());
     float k = std::max(light->intensity, 0.0f);
     out.lightColor = {light->color.r * k, light->color.g * k, light->color.b * k, 1};
@@ -93,10 +94,7 @@ void GatherScene(const World& world, float aspect, SceneFrame& out) {
     out.ambientGround = light->ambientGround;
   }
 
-  std::vector<MeshRenderer*> renderers;
-  world.FindAll(renderers);
-  for (const MeshRenderer* r : renderers) {
-    if (!r->enabled()) continue;
+  for (const MeshRenderer* r : world.Enabled<MeshRenderer>()) {
     SceneMesh m;
     m.kind = KindOf(r->mesh);
     const Mat4 placement = r->transform().localToWorldMatrix() * Mat4::Translation(r->offset);
@@ -115,46 +113,141 @@ void GatherScene(const World& world, float aspect, SceneFrame& out) {
     MeshBounds(m.kind, m.model, m.capsuleRadius, m.capsuleHeight, m.boundsMin, m.boundsMax);
     out.meshes.push_back(m);
   }
-  out.shadows = PlaceBlobShadows(out.meshes);
+  PlaceBlobShadows(out.meshes, out.shadowScratch, out.shadows);
+
+  for (uint32_t i = 0; i < out.meshes.size(); ++i)
+    if (out.meshes[i].color.a > 0 && out.meshes[i].color.a < 1) out.translucent.push_back(i);
+  auto distance = [&](uint32_t i) {
+    const SceneMesh& m = out.meshes[i];
+    return ((m.boundsMin + m.boundsMax) * 0.5f - out.cameraPosition).LengthSquared();
+  };
+  // Ties by index, so frames with the same scene draw the same way (std::sort: no buffer).
+  std::sort(out.translucent.begin(), out.translucent.end(), [&](uint32_t a, uint32_t b) {
+    const float da = distance(a), db = distance(b);
+    return da != db ? da > db : a < b;
+  });
 }
 
-std::vector<BlobShadow> PlaceBlobShadows(const std::vector<SceneMesh>& meshes) {
-  struct Group {
-    Vec3 min{std::numeric_limits<float>::max(), std::numeric_limits<float>::max(), std::numeric_limits<float>::max()};
-    Vec3 max{-std::numeric_limits<float>::max(), -std::numeric_limits<float>::max(),
-             -std::numeric_limits<float>::max()};
-    int order = 0;
-    bool animated = false;
-  };
-  std::map<const GameObject*, Group> groups;
+namespace {
+
+// The receivers' grid: cells of this many metres; a receiver over more cells than the
+// limit (the ground, a house) is tried for every caster instead.
+constexpr float kCell = 2.0f;
+constexpr int64_t kMaxCellsPerReceiver = 16;
+
+bool CellOf(float x, float z, int64_t& ix, int64_t& iz) {
+  constexpr float kLimit = 1e9f;
+  const float fx = std::floor(x / kCell), fz = std::floor(z / kCell);
+  if (!(std::fabs(fx) < kLimit) || !(std::fabs(fz) < kLimit)) return false;  // also NaN
+  ix = static_cast<int64_t>(fx);
+  iz = static_cast<int64_t>(fz);
+  return true;
+}
+
+uint32_t Hash(int64_t ix, int64_t iz, uint32_t mask) {
+  uint64_t h = static_cast<uint64_t>(ix) * 0x9E3779B97F4A7C15ull ^ static_cast<uint64_t>(iz) * 0xC2B2AE3D27D4EB4Full;
+  return static_cast<uint32_t>(h >> 32) & mask;
+}
+
+uint32_t PointerSlot(const void* key, uint32_t mask) {
+  uint64_t h = reinterpret_cast<uintptr_t>(key) * 0x9E3779B97F4A7C15ull;
+  return static_cast<uint32_t>(h >> 32) & mask;
+}
+
+uint32_t PowerOfTwoAtLeast(size_t n) {
+  uint32_t p = 16;
+  while (p < n) p <<= 1;
+  return p;
+}
+
+}  // namespace
+
+void PlaceBlobShadows(const std::vector<SceneMesh>& meshes, ShadowScratch& scratch, std::vector<BlobShadow>& out) {
+  out.clear();
+  // Casting groups, in the order they are met.
+  auto& groups = scratch.groups;
+  groups.clear();
+  const uint32_t slotCount = PowerOfTwoAtLeast(meshes.size() * 2);
+  const uint32_t slotMask = slotCount - 1;
+  scratch.slots.assign(slotCount, 0);
   for (const SceneMesh& m : meshes) {
     if (!m.castShadow || m.color.a <= 0) continue;
-    auto [it, added] = groups.try_emplace(m.shadowGroup);
-    if (added) it->second.order = static_cast<int>(groups.size());
-    Group& g = it->second;
+    uint32_t slot = PointerSlot(m.shadowGroup, slotMask);
+    while (scratch.slots[slot] != 0 && groups[scratch.slots[slot] - 1].key != m.shadowGroup) slot = (slot + 1) & slotMask;
+    if (scratch.slots[slot] == 0) {
+      ShadowScratch::Group g;
+      g.min = {std::numeric_limits<float>::max(), std::numeric_limits<float>::max(), std::numeric_limits<float>::max()};
+      g.max = {-std::numeric_limits<float>::max(), -std::numeric_limits<float>::max(),
+               -std::numeric_limits<float>::max()};
+      g.key = m.shadowGroup;
+      groups.push_back(g);
+      scratch.slots[slot] = static_cast<uint32_t>(groups.size());
+    }
+    ShadowScratch::Group& g = groups[scratch.slots[slot] - 1];
     g.animated = g.animated || m.animated;
     g.min = {std::min(g.min.x, m.boundsMin.x), std::min(g.min.y, m.boundsMin.y), std::min(g.min.z, m.boundsMin.z)};
     g.max = {std::max(g.max.x, m.boundsMax.x), std::max(g.max.y, m.boundsMax.y), std::max(g.max.z, m.boundsMax.z)};
   }
-  std::vector<std::pair<int, BlobShadow>> placed;
-  for (const auto& [key, g] : groups) {
+  if (groups.empty()) return;
+
+  // Receivers by grid cell: count, then fill (a counting sort into one flat list).
+  const uint32_t bucketCount = PowerOfTwoAtLeast(meshes.size() * 2);
+  const uint32_t bucketMask = bucketCount - 1;
+  scratch.bucketStart.assign(bucketCount + 1, 0);
+  scratch.wide.clear();
+  auto forCells = [&](const SceneMesh& m, auto&& fn) {
+    int64_t x0, z0, x1, z1;
+    if (!CellOf(m.boundsMin.x, m.boundsMin.z, x0, z0) || !CellOf(m.boundsMax.x, m.boundsMax.z, x1, z1) ||
+        (x1 - x0 + 1) * (z1 - z0 + 1) > kMaxCellsPerReceiver)
+      return false;
+    for (int64_t x = x0; x <= x1; ++x)
+      for (int64_t z = z0; z <= z1; ++z) fn(Hash(x, z, bucketMask));
+    return true;
+  };
+  for (uint32_t i = 0; i < meshes.size(); ++i) {
+    if (meshes[i].color.a <= 0) continue;
+    if (!forCells(meshes[i], [&](uint32_t b) { ++scratch.bucketStart[b + 1]; })) scratch.wide.push_back(i);
+  }
+  for (uint32_t b = 0; b < bucketCount; ++b) scratch.bucketStart[b + 1] += scratch.bucketStart[b];
+  scratch.bucketItems.resize(scratch.bucketStart[bucketCount]);
+  {
+    // Fill from the back of each bucket, counting its start down.
+    for (uint32_t i = static_cast<uint32_t>(meshes.size()); i-- > 0;) {
+      if (meshes[i].color.a <= 0) continue;
+      forCells(meshes[i], [&](uint32_t b) { scratch.bucketItems[--scratch.bucketStart[b + 1]] = i; });
+    }
+  }
+
+  for (const ShadowScratch::Group& g : groups) {
     const float cx = (g.min.x + g.max.x) * 0.5f, cz = (g.min.z + g.max.z) * 0.5f;
     const float bottom = g.min.y;
     const float halfWidth = std::max(std::max(g.max.x - g.min.x, g.max.z - g.min.z) * 0.5f, 0.08f);
     if (halfWidth > kMaxCasterHalfWidth && !g.animated) continue;
     // The highest top under the centre that the group's lowest point has not sunk below.
-    // A copy of the key: clang 14 cannot capture a structured binding in a lambda.
-    auto under = [&, group = key](const SceneMesh& m) {
-      return m.shadowGroup != group && m.color.a > 0 && cx >= m.boundsMin.x && cx <= m.boundsMax.x &&
+    auto under = [&](const SceneMesh& m) {
+      return m.shadowGroup != g.key && m.color.a > 0 && cx >= m.boundsMin.x && cx <= m.boundsMax.x &&
              cz >= m.boundsMin.z && cz <= m.boundsMax.z && m.boundsMax.y <= bottom + kStandTolerance;
+    };
+    // Everything that may lie under the centre: the wide receivers and the centre's cell.
+    const uint32_t* cellBegin = nullptr;
+    const uint32_t* cellEnd = nullptr;
+    int64_t ix, iz;
+    if (CellOf(cx, cz, ix, iz)) {
+      const uint32_t b = Hash(ix, iz, bucketMask);
+      cellBegin = scratch.bucketItems.data() + scratch.bucketStart[b + 1];
+      cellEnd = scratch.bucketItems.data() + (b + 1 < bucketCount ? scratch.bucketStart[b + 2] : scratch.bucketItems.size());
+    }
+    auto forCandidates = [&](auto&& fn) {
+      for (uint32_t i : scratch.wide) fn(meshes[i]);
+      for (const uint32_t* p = cellBegin; p != cellEnd; ++p) fn(meshes[*p]);
     };
     bool found = false;
     float ground = 0;
-    for (const SceneMesh& m : meshes) {
-      if (!under(m)) continue;
+    forCandidates([&](const SceneMesh& m) {
+      if (!under(m)) return;
       if (!found || m.boundsMax.y > ground) ground = m.boundsMax.y;
       found = true;
-    }
+    });
     if (!found) continue;
     const float height = std::max(bottom - ground, 0.0f);
     BlobShadow s;
@@ -165,18 +258,20 @@ std::vector<BlobShadow> PlaceBlobShadows(const std::vector<SceneMesh>& meshes) {
     // A disc past the edge of what it lies on would hang in the air: keep it on the widest
     // top at about that height (a mat on a platform counts as the platform).
     float toEdge = 0;
-    for (const SceneMesh& m : meshes) {
-      if (!under(m) || m.boundsMax.y < ground - kSameTop) continue;
+    forCandidates([&](const SceneMesh& m) {
+      if (!under(m) || m.boundsMax.y < ground - kSameTop) return;
       toEdge = std::max(toEdge, std::min({cx - m.boundsMin.x, m.boundsMax.x - cx, cz - m.boundsMin.z, m.boundsMax.z - cz}));
-    }
+    });
     s.radius = std::min(s.radius, toEdge);
     if (s.radius < kMinShadowRadius) continue;
-    placed.emplace_back(g.order, s);
+    out.push_back(s);
   }
-  // In the order the groups were met, so frames with the same scene draw the same way.
-  std::sort(placed.begin(), placed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+}
+
+std::vector<BlobShadow> PlaceBlobShadows(const std::vector<SceneMesh>& meshes) {
+  ShadowScratch scratch;
   std::vector<BlobShadow> out;
-  for (auto& p : placed) out.push_back(p.second);
+  PlaceBlobShadows(meshes, scratch, out);
   return out;
 }
 
@@ -195,22 +290,14 @@ int DrawScene(GlBackend& backend, const SceneFrame& frame, bool drawSky) {
     }
   };
   int drawn = 0;
-  std::vector<const SceneMesh*> translucent;
   for (const SceneMesh& m : frame.meshes) {
-    if (m.color.a <= 0) continue;
-    if (m.color.a < 1) {
-      translucent.push_back(&m);
-      continue;
-    }
+    if (m.color.a < 1) continue;  // invisible, or drawn with the translucent ones
     draw(m);
     ++drawn;
   }
   for (const BlobShadow& s : frame.shadows) backend.DrawShadow(s.groundPoint, s.radius, s.strength);
-  auto distance = [&](const SceneMesh* m) { return ((m->boundsMin + m->boundsMax) * 0.5f - frame.cameraPosition).LengthSquared(); };
-  std::sort(translucent.begin(), translucent.end(),
-            [&](const SceneMesh* a, const SceneMesh* b) { return distance(a) > distance(b); });
-  for (const SceneMesh* m : translucent) {
-    draw(*m);
+  for (uint32_t i : frame.translucent) {
+    draw(frame.meshes[i]);
     ++drawn;
   }
   return drawn;

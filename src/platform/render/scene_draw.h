@@ -34,6 +34,21 @@ struct BlobShadow {
   float strength = 0;  // 0..1, darkness at the centre
 };
 
+// What placing shadows needs from frame to frame, kept so that a frame allocates nothing
+// once the scene has been seen.
+struct ShadowScratch {
+  struct Group {
+    Vec3 min, max;
+    const GameObject* key = nullptr;
+    bool animated = false;
+  };
+  std::vector<Group> groups;          // in the order they were met
+  std::vector<uint32_t> slots;        // group lookup by key: index + 1, 0 when free
+  std::vector<uint32_t> bucketStart;  // receivers by grid cell (counting sort)
+  std::vector<uint32_t> bucketItems;
+  std::vector<uint32_t> wide;         // receivers too wide for the grid: tried for every group
+};
+
 struct SceneFrame {
   bool hasCamera = false;
   Mat4 view, projection;
@@ -46,16 +61,21 @@ struct SceneFrame {
   Color ambientGround{0.35f, 0.32f, 0.30f, 1};
   std::vector<SceneMesh> meshes;
   std::vector<BlobShadow> shadows;
+  std::vector<uint32_t> translucent;  // indices into meshes, far to near
+  ShadowScratch shadowScratch;
 };
 
 // Reads the first active Camera (its view for a target of `aspect` width / height), the
-// first active Light, and every active MeshRenderer, then places the shadows.
+// first active Light, and every active MeshRenderer, then places the shadows and orders
+// the translucent meshes. Reusing `out` frame after frame, it allocates nothing.
 void GatherScene(const World& world, float aspect, SceneFrame& out);
 
 // One shadow per group of casting meshes, straight below the group, on the highest top of
 // the other meshes under its centre that does not rise above the group's lowest point.
 // A group with nothing below it casts none, nor does a still one wider than a person with
 // arms out (a house, a platform); shadows fade and widen with height.
+// Linear in the meshes: what lies below a caster is looked up in a grid of the receivers.
+void PlaceBlobShadows(const std::vector<SceneMesh>& meshes, ShadowScratch& scratch, std::vector<BlobShadow>& out);
 std::vector<BlobShadow> PlaceBlobShadows(const std::vector<SceneMesh>& meshes);
 
 // World-space box around a unit mesh of `kind` through `model`.

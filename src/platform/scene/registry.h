@@ -23,7 +23,7 @@ class ComponentRegistry {
 
   template <class T>
   void Register(std::string name) {
-    Add(std::move(name), typeid(T), [] { return std::unique_ptr<Component>(std::make_unique<T>()); });
+    Add(std::move(name), typeid(T), [] { return std::unique_ptr<Component>(MakeComponent<T>()); });
   }
 
   // A method that scene data may bind to an event, with no or one fixed argument.

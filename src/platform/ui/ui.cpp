@@ -17,20 +17,18 @@ namespace {
 
 Color Multiply(Color a, Color b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; }
 
-// Active, enabled canvases with no canvas above them, bottom first.
-std::vector<Canvas*> RootCanvases(const World& world) {
-  std::vector<Canvas*> all, roots;
-  world.FindAll(all);
-  for (Canvas* c : all) {
-    if (!c->isActiveAndEnabled()) continue;
+// Active, enabled canvases with no canvas above them, bottom first, into `roots`.
+void RootCanvases(const World& world, std::vector<Canvas*>& roots) {
+  roots.clear();
+  for (Canvas* c : world.Enabled<Canvas>()) {
     if (ui_layout::RootCanvasObject(c->gameObject()) != &c->gameObject()) continue;
     // One canvas per object: a second Canvas component on it changes nothing.
     if (c->gameObject().GetComponent<Canvas>() != c) continue;
     roots.push_back(c);
   }
-  std::stable_sort(roots.begin(), roots.end(),
-                   [](const Canvas* a, const Canvas* b) { return a->sortOrder() < b->sortOrder(); });
-  return roots;
+  // Insertion sort: stable, in place (no buffer), and there are one or two canvases.
+  for (size_t i = 1; i < roots.size(); ++i)
+    for (size_t k = i; k > 0 && roots[k]->sortOrder() < roots[k - 1]->sortOrder(); --k) std::swap(roots[k], roots[k - 1]);
 }
 
 struct Node {
@@ -42,8 +40,9 @@ struct Node {
 
 template <class Fn>
 void WalkObject(GameObject& object, const Frame& frame, float alpha, bool blocks, Fn& fn) {
-  for (auto* group : object.GetComponents<CanvasGroup>()) {
-    if (!group->enabled()) continue;
+  for (auto& c : object.components()) {
+    auto* group = dynamic_cast<CanvasGroup*>(c.get());
+    if (!group || group->isDestroyed() || !group->enabled()) continue;
     alpha *= group->alpha();
     blocks = blocks && group->blocksRaycasts();
   }
@@ -57,9 +56,10 @@ void WalkObject(GameObject& object, const Frame& frame, float alpha, bool blocks
 
 // Visits every active UI object in draw order: canvases by sortOrder, then depth first.
 template <class Fn>
-void WalkUi(Engine& engine, Fn&& fn) {
+void WalkUi(Engine& engine, std::vector<Canvas*>& roots, Fn&& fn) {
   Vec2 screen = engine.input().screenSize();
-  for (Canvas* canvas : RootCanvases(engine.world()))
+  RootCanvases(engine.world(), roots);
+  for (Canvas* canvas : roots)
     WalkObject(canvas->gameObject(), ui_layout::CanvasFrame(*canvas, screen), 1.0f, true, fn);
 }
 
@@ -100,7 +100,9 @@ UiSystem::~UiSystem() = default;
 
 GameObject* UiSystem::Raycast(Vec2 screen) const {
   GameObject* hit = nullptr;
-  WalkUi(*engine_, [&](const Node& n) {
+  // Its own list: a click handler may raycast while a draw list is being made.
+  std::vector<Canvas*> roots;
+  WalkUi(*engine_, roots, [&](const Node& n) {
     if (!n.blocksRaycasts) return;
     for (auto& c : n.object->components()) {
       auto* g = dynamic_cast<Graphic*>(c.get());
@@ -203,11 +205,12 @@ void UiSystem::ProcessInput(const Input& input) {
 // ------------------------------------------------------------------ motion
 
 void UiSystem::Update(float dt) {
-  std::vector<ScrollRect*> scrolls;
-  engine_->world().FindAll(scrolls);
-  std::vector<Ref<ScrollRect>> refs(scrolls.begin(), scrolls.end());
-  for (auto& ref : refs)
+  // A copy: moving a list may switch objects on or off, or end the scene.
+  scrolls_.clear();
+  for (ScrollRect* s : engine_->world().Enabled<ScrollRect>()) scrolls_.emplace_back(s);
+  for (auto& ref : scrolls_)
     if (ScrollRect* s = ref.get(); s && s->isActiveAndEnabled()) s->Advance(dt);
+  scrolls_.clear();
 }
 
 // ------------------------------------------------------------------ locating
@@ -234,27 +237,55 @@ std::optional<Vec2> UiSystem::TextureSize(const std::string& path) const {
   return it->second;
 }
 
-void UiSystem::CollectDrawList(std::vector<UiDrawItem>& out) const {
-  // Each button's tint goes to its target graphic, wherever that sits.
-  std::vector<Button*> buttons;
-  engine_->world().FindAll(buttons);
-  std::map<const UiImage*, Color> tints;
-  for (Button* b : buttons)
-    if (b->isActiveAndEnabled())
-      if (UiImage* target = b->targetGraphic()) tints[target] = b->currentTint();
+void UiSystem::CollectDrawList(std::vector<UiDrawItem>& out) const { Fill(out, out.size()); }
 
-  WalkUi(*engine_, [&](const Node& n) {
+void UiSystem::RefillDrawList(std::vector<UiDrawItem>& items) const { Fill(items, 0); }
+
+void UiSystem::Fill(std::vector<UiDrawItem>& out, size_t start) const {
+  // Each button's tint goes to its target graphic, wherever that sits.
+  tints_.clear();
+  for (Button* b : engine_->world().Enabled<Button>())
+    if (UiImage* target = b->targetGraphic()) tints_.emplace_back(target, b->currentTint());
+  auto tintOf = [&](const UiImage* image) -> const Color* {
+    // The last button wins, as a map filled in the same order would have it.
+    for (size_t i = tints_.size(); i-- > 0;)
+      if (tints_[i].first == image) return &tints_[i].second;
+    return nullptr;
+  };
+
+  // Items already in `out` past `start` are written over: their strings keep their room.
+  size_t used = start;
+  WalkUi(*engine_, roots_, [&](const Node& n) {
     UiRect rect = n.frame.ScreenRect();
     for (auto& c : n.object->components()) {
       auto* g = dynamic_cast<Graphic*>(c.get());
       if (!g || g->isDestroyed() || !g->enabled()) continue;
-      UiDrawItem item;
+      Color color = g->color();
+      color.a *= n.alpha;
+      auto* image = dynamic_cast<UiImage*>(g);
+      auto* raw = image ? nullptr : dynamic_cast<RawImage*>(g);
+      auto* text = image || raw ? nullptr : dynamic_cast<Text*>(g);
+      if (!image && !raw && !text) continue;
+      if (text && text->text().empty()) continue;
+      if (image)
+        if (const Color* tint = tintOf(image)) color = Multiply(color, *tint);
+      // Fully transparent shapes draw nothing (they may still take the pointer).
+      if (color.a <= 0) continue;
+      if (used == out.size()) out.emplace_back();
+      UiDrawItem& item = out[used++];
+      item.kind = UiDrawItem::Rect;
       item.min = rect.min;
       item.max = rect.max;
-      item.color = g->color();
-      item.color.a *= n.alpha;
-      if (auto* image = dynamic_cast<UiImage*>(g)) {
-        if (auto t = tints.find(image); t != tints.end()) item.color = Multiply(item.color, t->second);
+      item.color = color;
+      item.cornerRadius = 0;
+      item.texture.clear();
+      item.uvMin = {0, 0};
+      item.uvMax = {1, 1};
+      item.text.clear();
+      item.fontSize = 0;
+      item.hAlign = item.vAlign = 0;
+      item.bold = false;
+      if (image) {
         item.cornerRadius = image->cornerRadius() * MinAbs(n.frame.scale);
         if (!image->sprite().empty()) {
           item.kind = UiDrawItem::Image;
@@ -270,7 +301,7 @@ void UiSystem::CollectDrawList(std::vector<UiDrawItem>& out) const {
             }
           }
         }
-      } else if (auto* raw = dynamic_cast<RawImage*>(g)) {
+      } else if (raw) {
         if (!raw->texture().empty()) {
           item.kind = UiDrawItem::Image;
           item.texture = raw->texture().path;
@@ -279,8 +310,7 @@ void UiSystem::CollectDrawList(std::vector<UiDrawItem>& out) const {
           item.uvMin = {uv.x, 1 - (uv.y + uv.height)};
           item.uvMax = {uv.x + uv.width, 1 - uv.y};
         }
-      } else if (auto* text = dynamic_cast<Text*>(g)) {
-        if (text->text().empty()) continue;
+      } else {
         item.kind = UiDrawItem::Text;
         item.text = text->text();
         item.fontSize = text->fontSize() * std::fabs(n.frame.scale.y);
@@ -288,14 +318,10 @@ void UiSystem::CollectDrawList(std::vector<UiDrawItem>& out) const {
         item.hAlign = anchor % 3;
         item.vAlign = anchor / 3;
         item.bold = text->bold();
-      } else {
-        continue;
       }
-      // Fully transparent shapes draw nothing (they may still take the pointer).
-      if (item.color.a <= 0) continue;
-      out.push_back(std::move(item));
     }
   });
+  out.resize(used);
 }
 
 }  // namespace platform

@@ -59,6 +59,9 @@ class UiSystem {
 
   // Every shape of every active canvas, in draw order (appended to `out`).
   void CollectDrawList(std::vector<UiDrawItem>& out) const;
+  // The same list written over `items` from its start: a renderer that keeps its list from
+  // frame to frame allocates nothing for it once the screen has been shown.
+  void RefillDrawList(std::vector<UiDrawItem>& items) const;
   // The object of the topmost raycast target under a screen point, or nullptr.
   GameObject* Raycast(Vec2 screen) const;
   // The current press (or the one released this frame) started on a UI raycast target.
@@ -83,12 +86,17 @@ class UiSystem {
   void SetPressed(Button* button, bool pressed);
   // Size in pixels of a PNG under assets/ (read from its header once), if it can be read.
   std::optional<Vec2> TextureSize(const std::string& path) const;
+  void Fill(std::vector<UiDrawItem>& out, size_t start) const;
 
   Engine* engine_;
   Press press_;
   bool overUi_ = false;
   float reservedBottom_ = 0;
   mutable std::map<std::string, std::optional<Vec2>, std::less<>> textureSizes_;
+  // Kept from frame to frame so that a frame allocates nothing.
+  mutable std::vector<Canvas*> roots_;
+  mutable std::vector<std::pair<const UiImage*, Color>> tints_;
+  std::vector<Ref<ScrollRect>> scrolls_;
 };
 
 }  // namespace platform

@@ -157,6 +157,35 @@ TEST(BlobShadows, InvisibleMeshesNeitherCastNorCatch) {
   EXPECT_TRUE(PlaceBlobShadows({hidden, caster, invisibleFloor}).empty());
 }
 
+TEST(BlobShadows, ManyCastersEachFindTheirOwnStandInAGridOfStands) {
+  // 20 x 20 stands of different heights, 1.5 m apart (so cells hold several, and stands
+  // straddle cell edges), a caster on each, over a wide ground: each shadow lies on its
+  // own stand. Reused scratch: the second placement gives the same result.
+  std::vector<SceneMesh> meshes{MeshWithBounds({-100, 0, -100}, {100, 0, 100}, false, Group(1))};
+  std::vector<float> tops;
+  for (int i = 0; i < 400; ++i) {
+    const float x = -15 + static_cast<float>(i % 20) * 1.5f, z = -15 + static_cast<float>(i / 20) * 1.5f;
+    const float top = 0.2f + 0.01f * static_cast<float>(i % 37);
+    tops.push_back(top);
+    meshes.push_back(MeshWithBounds({x - 0.5f, 0, z - 0.5f}, {x + 0.5f, top, z + 0.5f}, false, Group(10 + i)));
+    meshes.push_back(MeshWithBounds({x - 0.2f, top, z - 0.2f}, {x + 0.2f, top + 1, z + 0.2f}, true, Group(1000 + i)));
+  }
+  ShadowScratch scratch;
+  std::vector<BlobShadow> shadows, again;
+  PlaceBlobShadows(meshes, scratch, shadows);
+  ASSERT_EQ(shadows.size(), 400u);
+  for (size_t i = 0; i < shadows.size(); ++i) {
+    const float x = -15 + static_cast<float>(i % 20) * 1.5f, z = -15 + static_cast<float>(i / 20) * 1.5f;
+    EXPECT_FLOAT_EQ(shadows[i].groundPoint.x, x) << i;
+    EXPECT_FLOAT_EQ(shadows[i].groundPoint.z, z) << i;
+    EXPECT_FLOAT_EQ(shadows[i].groundPoint.y, tops[i]) << "caster " << i << " on its stand";
+    EXPECT_LE(shadows[i].radius, 0.5f + 1e-5f) << "kept on the stand's top";
+  }
+  PlaceBlobShadows(meshes, scratch, again);
+  ASSERT_EQ(again.size(), shadows.size());
+  for (size_t i = 0; i < again.size(); ++i) EXPECT_EQ(again[i].groundPoint.y, shadows[i].groundPoint.y);
+}
+
 // ---------------------------------------------------------------- gathering the scene
 
 class SceneGatherTest : public ::testing::Test {
