@@ -17,6 +17,7 @@
 #include "platform/prefs/pref_store.h"
 #include "platform/system/log.h"
 #include "platform/system/system.h"
+#include "platform/system/printable.h"
 
 namespace app {
 
@@ -31,12 +32,32 @@ std::filesystem::path ExecutableDir() {
   return ec ? std::filesystem::current_path() : p.parent_path();
 }
 
-// Opens the store in the data folder; damage found on the way is reported, not fatal.
-std::unique_ptr<platform::SqlitePrefStore> OpenStore(const std::filesystem::path& dataDir,
-                                                     std::vector<std::string>& problems) {
-  return platform::SqlitePrefStore::Open(dataDir / "prefs.sqlite3",
-                                         [&problems](std::string_view m) { problems.emplace_back(m); });
-}
+// Where the store's messages go: kept until the engine's log exists, then written there as
+// they come (a write that fails mid-game gets its line too).
+class StoreMessages {
+ public:
+  platform::SqlitePrefStore::Options Options() {
+    platform::SqlitePrefStore::Options o;
+    o.onError = [this](std::string_view m) { Add(platform::LogLevel::Error, m); };
+    o.onInfo = [this](std::string_view m) { Add(platform::LogLevel::Info, m); };
+    return o;
+  }
+  void SendTo(platform::Log& log) {
+    log_ = &log;
+    for (auto& line : early_) Add(line.level, line.text);
+    early_.clear();
+  }
+ private:
+  void Add(platform::LogLevel level, std::string_view text) {
+    if (!log_) return early_.push_back({level, std::string(text)});
+    if (level == platform::LogLevel::Error) log_->Error(text);
+    else log_->Info(text);
+  }
+  platform::Log* log_ = nullptr;
+  std::vector<platform::LogLine> early_;
+};
+
+std::filesystem::path StorePath(const std::filesystem::path& dataDir) { return dataDir / "prefs.sqlite3"; }
 
 // Seconds a headless run lasts when neither --frames nor --seconds is given.
 double DefaultHeadlessSeconds(const platform::Engine& engine) {
@@ -82,24 +103,36 @@ RoundStart StartInRound(platform::Engine& engine, std::optional<int> place, std:
 
 int RunPrefs(const Options& options, std::ostream& out, std::ostream& err) {
   std::filesystem::path dataDir = options.dataDir.empty() ? DefaultDataDir() : options.dataDir;
-  std::vector<std::string> problems;
-  auto store = OpenStore(dataDir, problems);
-  for (auto& p : problems) err << p << "\n";
-  if (!store) return 1;
+  platform::SqlitePrefStore::Options so;
+  so.onError = so.onInfo = [&err](std::string_view m) { err << m << "\n"; };
+  auto store = platform::SqlitePrefStore::Open(StorePath(dataDir), std::move(so));
+  // Keys and values are whatever was stored: shown escaped, whole.
+  auto shown = [](const std::string& text) { return platform::Printable(text, std::string::npos); };
   const auto& a = options.prefsArgs;
-  if (a[0] == "list") {
-    for (auto& e : store->List()) out << e.key << " = " << e.text << "\n";
-  } else if (a[0] == "get") {
+  if (a[0] == "list" || a[0] == "get") {
+    if (!store->valuesKnown()) {
+      err << "somersault prefs: could not read " << store->path().string() << " (" << store->lastError() << ")\n";
+      return 1;
+    }
+    if (a[0] == "list") {
+      for (auto& e : store->List()) out << shown(e.key) << " = " << shown(e.text) << "\n";
+      return 0;
+    }
     if (!store->HasKey(a[1])) {
-      err << "no key '" << a[1] << "'\n";
+      err << "somersault prefs: no key '" << platform::Printable(a[1]) << "'\n";
       return 1;
     }
     for (auto& e : store->List())
-      if (e.key == a[1]) out << e.text << "\n";
-  } else if (a[0] == "set") {
-    store->SetInt(a[1], std::stoi(a[2]));
-  } else if (a[0] == "delete") {
-    store->Delete(a[1]);
+      if (e.key == a[1]) out << shown(e.text) << "\n";
+    return 0;
+  }
+  if (a[0] == "set") store->SetInt(a[1], std::stoi(a[2]));
+  else store->Delete(a[1]);
+  // A busy file gets the same bounded wait the game gives it; then the tool says so.
+  if (!store->Flush(platform::SqlitePrefStore::kBusyWindow)) {
+    err << "somersault prefs: " << a[0] << " " << platform::Quoted(a[1]) << " was not written to "
+        << store->path().string() << ": " << store->lastError() << "\n";
+    return 1;
   }
   return 0;
 }
@@ -112,12 +145,9 @@ int RunGame(const Options& options, std::ostream& out, std::ostream& err) {
     err << "cannot create the data folder " << dataDir << ": " << ec.message() << "\n";
     return 1;
   }
-  std::vector<std::string> storeProblems;
-  auto store = OpenStore(dataDir, storeProblems);
-  if (!store) {
-    for (auto& p : storeProblems) err << p << "\n";
-    return 1;
-  }
+  StoreMessages storeMessages;
+  auto store = platform::SqlitePrefStore::Open(StorePath(dataDir), storeMessages.Options());
+  platform::SqlitePrefStore& savedTo = *store;  // the engine owns it from here on
   // The window comes first: the engine starts at its drawable size.
   std::unique_ptr<GameWindow> window;
   // The bot plays headless frames as fast as it can.
@@ -140,7 +170,7 @@ int RunGame(const Options& options, std::ostream& out, std::ostream& err) {
   eo.registerGame = game::RegisterGameComponents;
   platform::Engine engine(std::move(eo));
   engine.log().SetLevel(options.logLevel);
-  for (auto& p : storeProblems) engine.log().Error(p);
+  storeMessages.SendTo(engine.log());
 
   if (!options.script.empty()) {
     std::string error;
@@ -188,7 +218,10 @@ int RunGame(const Options& options, std::ostream& out, std::ostream& err) {
   }
   if (options.report) out << BuildReport(engine).dump() << std::endl;
   for (auto& p : engine.scriptProblems()) err << p << "\n";
-  return engine.scriptProblems().empty() ? 0 : 3;
+  int code = engine.scriptProblems().empty() ? 0 : 3;
+  // A change the store could not save by the end (it has named each one) fails the run.
+  if (!savedTo.Flush(platform::SqlitePrefStore::kBusyWindow)) code = std::max(code, 1);
+  return code;
 }
 
 }  // namespace app

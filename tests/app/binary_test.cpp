@@ -1,6 +1,7 @@
 // The built program, run as a player or a script would run it.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -42,6 +43,24 @@ std::string Quoted(const std::string& arg) {
   for (char c : arg) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
   return q + "'";
 }
+
+// Another program holding the store's write lock, as long as it lives.
+class WriteLock {
+ public:
+  explicit WriteLock(const fs::path& store) {
+    EXPECT_EQ(sqlite3_open(store.c_str(), &db_), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+  }
+  ~WriteLock() {
+    sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(db_);
+  }
+  WriteLock(const WriteLock&) = delete;
+  WriteLock& operator=(const WriteLock&) = delete;
+
+ private:
+  sqlite3* db_ = nullptr;
+};
 
 class Binary : public testing::Test {
  protected:
@@ -202,6 +221,46 @@ TEST_F(Binary, ADamagedStoreIsMovedAsideKeptAndTheGameStillStarts) {
   // The fresh store works.
   EXPECT_EQ(Prefs({"set", "BestFlipCount", "3"}).exitCode, 0);
   EXPECT_EQ(Report(PlayFiveFrames())["bestFlipCount"], 3);
+}
+
+TEST_F(Binary, ThePrefsToolSaysSoAndExitsNonZeroWhenItCannotWrite) {
+  ASSERT_EQ(Prefs({"set", "BestFlipCount", "7"}).exitCode, 0);
+  const std::vector<std::vector<std::string>> writes = {{"set", "BestFlipCount", "9"}, {"delete", "BestFlipCount"}};
+  for (const auto& args : writes) {
+    SCOPED_TRACE(args[0]);
+    Outcome r;
+    {
+      WriteLock other(data_.path() / "prefs.sqlite3");
+      r = Prefs(args);
+    }
+    EXPECT_NE(r.exitCode, 0);
+    EXPECT_THAT(r.err, HasSubstr("\"BestFlipCount\" was not written"));
+    EXPECT_THAT(r.err, HasSubstr("locked"));
+    EXPECT_EQ(Prefs({"get", "BestFlipCount"}).out, "7\n") << "nothing was written";
+  }
+}
+
+TEST_F(Binary, ThePrefsToolShowsControlCharactersInKeysEscaped) {
+  ASSERT_EQ(Prefs({"set", "clear\x1b[2Jscreen", "1"}).exitCode, 0);
+  EXPECT_EQ(Prefs({"list"}).out, "clear\\x1b[2Jscreen = 1\n");
+  Outcome missing = Prefs({"get", "bell\a\nnext line"});
+  EXPECT_NE(missing.exitCode, 0);
+  EXPECT_THAT(missing.err, HasSubstr("'bell\\x07\\x0anext line'"));
+}
+
+TEST_F(Binary, ABotRunOnABusyStorePlaysEveryRoundAndSaysWhatItCouldNotSave) {
+  ASSERT_EQ(Prefs({"set", "BestFlipCount", "40"}).exitCode, 0);
+  Outcome r;
+  {
+    WriteLock other(data_.path() / "prefs.sqlite3");
+    r = Somersault({"--headless", "--data", data(), "--bot", "2", "--seed", "3"});
+  }
+  auto summary = Report(r);
+  EXPECT_EQ(summary["event"], "bot");
+  EXPECT_EQ(summary["rounds"], 2) << r.err;
+  EXPECT_THAT(r.err, HasSubstr("kept in memory"));
+  EXPECT_NE(r.exitCode, 0) << "what could not be saved is a failure of the run";
+  EXPECT_EQ(Prefs({"get", "BestFlipCount"}).out, "40\n");
 }
 
 }  // namespace

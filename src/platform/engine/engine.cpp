@@ -184,6 +184,7 @@ void Engine::RunFrame(double realDelta) {
 
   // 9. End of frame.
   world_->FlushDestroyed();
+  prefs_->WritePending();
   if (pendingLoad_) {
     std::string name = *pendingLoad_;
     pendingLoad_.reset();

@@ -9,7 +9,7 @@
 //   6. sequences      timed sequences whose wait is due
 //   7. animation      animators advance; bones follow; animation events fire
 //   8. render         (none when headless)
-//   9. end of frame   deferred destroys, then a requested scene load
+//   9. end of frame   deferred destroys, a retry of store writes that wait, then a requested scene load
 //
 // Headless runs use a fixed frame delta and a clock made of it, so the same
 // inputs give the same frames, bit for bit.
