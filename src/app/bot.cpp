@@ -14,14 +14,9 @@ namespace app {
 
 namespace {
 
-// One round's fingers, seconds from the round's first frame.
-struct Plan {
-  double press = 0, release = 0, airPress = 0, airRelease = 0;
-};
-
-Plan Draw(std::mt19937_64& random) {
+RoundPlan Draw(std::mt19937_64& random) {
   auto uniform = [&random](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(random); };
-  Plan p;
+  RoundPlan p;
   p.press = uniform(0.2, 0.8);
   // From quick taps through the crouch hold to past the late-jump lean.
   p.release = p.press + uniform(0.05, 2.6);
@@ -69,11 +64,37 @@ bool Tap(platform::Engine& engine, RoundLog& log, const char* path) {
 
 }  // namespace
 
+std::optional<RoundOutcome> PlayRound(platform::Engine& engine, const RoundPlan& plan, RoundLog& log, double limit) {
+  const double frame = engine.options().frameDelta;
+  const bool airHold = plan.airRelease > plan.airPress;
+  bool pressed = false, released = false, airPressed = false, airReleased = false;
+  std::optional<RoundOutcome> outcome;
+  while (!engine.quitRequested()) {
+    const double t = log.roundTime(engine);
+    // One change of the finger a frame, as a real finger gives.
+    if (!pressed && t + frame / 2 >= plan.press) pressed = true, Pointer(engine, platform::InputEvent::Kind::PointerDown);
+    else if (pressed && !released && t + frame / 2 >= plan.release)
+      released = true, Pointer(engine, platform::InputEvent::Kind::PointerUp);
+    else if (airHold && released && !airPressed && t + frame / 2 >= plan.airPress)
+      airPressed = true, Pointer(engine, platform::InputEvent::Kind::PointerDown);
+    else if (airPressed && !airReleased && t + frame / 2 >= plan.airRelease)
+      airReleased = true, Pointer(engine, platform::InputEvent::Kind::PointerUp);
+    engine.RunFrame();
+    log.AfterFrame(engine);
+    if (log.endedThisFrame()) {
+      outcome = log.endedThisFrame();
+      break;
+    }
+    if (t > plan.press + limit) break;
+  }
+  if ((pressed && !released) || (airPressed && !airReleased)) Pointer(engine, platform::InputEvent::Kind::PointerUp);
+  return outcome;
+}
+
 nlohmann::json RunBot(platform::Engine& engine, const BotOptions& options, RoundLog& log) {
   std::mt19937_64 random(options.seed);
   int landings = 0, targetLandings = 0, ragdolls = 0, unfinished = 0;
   int played = 0;
-  const double frame = engine.options().frameDelta;
 
   while (played < options.rounds && !engine.quitRequested()) {
     // Wait for the round to begin (the scene starts in play after a restart).
@@ -106,32 +127,16 @@ nlohmann::json RunBot(platform::Engine& engine, const BotOptions& options, Round
       }
     }
 
-    Plan plan = Draw(random);
-    double t = 0;
-    bool pressed = false, released = false, airPressed = false, airReleased = false;
-    bool ended = false;
-    while (!engine.quitRequested()) {
-      t = log.roundTime(engine);
-      if (!pressed && t + frame / 2 >= plan.press) pressed = true, Pointer(engine, platform::InputEvent::Kind::PointerDown);
-      else if (pressed && !released && t + frame / 2 >= plan.release)
-        released = true, Pointer(engine, platform::InputEvent::Kind::PointerUp);
-      else if (released && !airPressed && t + frame / 2 >= plan.airPress)
-        airPressed = true, Pointer(engine, platform::InputEvent::Kind::PointerDown);
-      else if (airPressed && !airReleased && t + frame / 2 >= plan.airRelease)
-        airReleased = true, Pointer(engine, platform::InputEvent::Kind::PointerUp);
-      engine.RunFrame();
-      log.AfterFrame(engine);
-      if (const auto& o = log.endedThisFrame()) {
-        ended = true;
-        if (o->ending == "landing") {
-          ++landings;
-          if (!o->roundFailed) ++targetLandings;
-        } else {
-          ++ragdolls;
-        }
-        break;
+    RoundPlan plan = Draw(random);
+    std::optional<RoundOutcome> outcome = PlayRound(engine, plan, log, options.roundLimit);
+    const bool ended = outcome.has_value();
+    if (ended) {
+      if (outcome->ending == "landing") {
+        ++landings;
+        if (!outcome->roundFailed) ++targetLandings;
+      } else {
+        ++ragdolls;
       }
-      if (t > plan.press + options.roundLimit) break;
     }
     if (!ended) {
       ++unfinished;
@@ -141,7 +146,6 @@ nlohmann::json RunBot(platform::Engine& engine, const BotOptions& options, Round
       log.Print(stuck);
     }
     ++played;
-    if (airPressed && !airReleased) Pointer(engine, platform::InputEvent::Kind::PointerUp);
     // A finished round shows the end-of-round screen; the next round starts from its retry
     // button. A stuck round has no such screen and restarts the way the button would.
     const bool endScreen = ended && WaitForWidget(engine, log, kRetryButton, kEndScreenWait);

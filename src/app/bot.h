@@ -9,13 +9,29 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/round_log.h"
+
 namespace platform {
 class Engine;
 }
 
 namespace app {
 
-class RoundLog;
+
+// One round's finger, seconds from the round's first frame of play: press, release (the
+// crouch hold in between), press again and release in the air. An air hold of zero length
+// (airRelease <= airPress) presses nothing in the air.
+struct RoundPlan {
+  double press = 0, release = 0, airPress = 0, airRelease = 0;
+};
+
+// Plays one round of a started scene as the bot does: pointer presses and releases at the
+// middle of the screen, each on the first frame at or past its time, through the real frame
+// loop, watched by `log`. Returns the outcome once the round has ended, or nothing when it
+// has not after `limit` seconds past the press (or a quit). A finger still down at the end
+// is lifted in the next frame.
+std::optional<RoundOutcome> PlayRound(platform::Engine& engine, const RoundPlan& plan, RoundLog& log,
+                                      double limit);
 
 struct BotOptions {
   int rounds = 1;

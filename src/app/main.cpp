@@ -4,6 +4,7 @@
 #include "app/options.h"
 #include "app/pictures.h"
 #include "app/run.h"
+#include "app/sweep.h"
 
 int main(int argc, char** argv) {
   std::string error;
@@ -17,6 +18,7 @@ int main(int argc, char** argv) {
     case app::Options::Command::Prefs: return app::RunPrefs(*options, std::cout, std::cerr);
     case app::Options::Command::RenderPictures: return app::RenderPictures(*options, std::cout, std::cerr);
     case app::Options::Command::Play: return app::RunGame(*options, std::cout, std::cerr);
+    case app::Options::Command::Sweep: return app::RunSweep(*options, std::cout, std::cerr);
   }
   return 0;
 }

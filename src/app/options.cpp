@@ -18,10 +18,44 @@ bool ParseNumber(const std::string& s, T& out) {
 
 }  // namespace
 
+int HoldRange::Count() const {
+  if (step <= 0 || to < from) return 0;
+  // A hair of slack so 0.2:1.8:0.05 ends on 1.8 despite the binary fractions.
+  return static_cast<int>(std::floor((to - from) / step + 1e-6)) + 1;
+}
+
+double HoldRange::At(int index) const {
+  // Rounded to the microsecond, so 0.2 + 3 x 0.05 prints and plays as 0.35.
+  return std::round((from + index * step) * 1e6) / 1e6;
+}
+
+bool ParseHoldRange(const std::string& text, HoldRange& out, std::string* error) {
+  HoldRange r;
+  const size_t a = text.find(':');
+  const size_t b = a == std::string::npos ? a : text.find(':', a + 1);
+  auto fail = [&](const std::string& why) {
+    if (error) *error = why;
+    return false;
+  };
+  if (b == std::string::npos || text.find(':', b + 1) != std::string::npos)
+    return fail("'" + text + "' is not FROM:TO:STEP");
+  if (!ParseNumber(text.substr(0, a), r.from) || !ParseNumber(text.substr(a + 1, b - a - 1), r.to) ||
+      !ParseNumber(text.substr(b + 1), r.step) || !std::isfinite(r.from) || !std::isfinite(r.to) ||
+      !std::isfinite(r.step))
+    return fail("'" + text + "' is not FROM:TO:STEP in seconds");
+  if (r.from < 0 || r.to < r.from) return fail("'" + text + "' needs 0 <= FROM <= TO");
+  if (r.step <= 0) return fail("'" + text + "' needs a STEP above 0");
+  if (r.Count() > 1000) return fail("'" + text + "' has more than 1000 values");
+  out = r;
+  return true;
+}
+
 std::string UsageText() {
   return R"(Usage: somersault [options]
        somersault prefs list|get KEY|set KEY INT|delete KEY [--data DIR]
        somersault render-pictures DIR
+       somersault --sweep PLACE [--out FILE] [--data DIR] [--character N] [--trick N]
+                  [--crouch FROM:TO:STEP] [--air FROM:TO:STEP] [--jobs N]
 
 Play:
   --headless          run without a window (deterministic, 60 frames a second)
@@ -41,6 +75,16 @@ Play:
   --seed S            seed of the bot (default 1)
   --log-level L       debug, info or error: the least a log line must be to be
                       printed (default info; debug adds the contact diagnostics)
+  --help              this text
+
+Success map (--sweep PLACE): plays a round for every crouch hold x air hold of a grid,
+headless, with a fresh in-memory store, and prints the map; the picture goes to FILE
+(default: sweep-place-PLACE.png in the data folder).
+  --character N       only this character (default: every one; a cell wins when all do)
+  --trick N           the trick flown (default 0)
+  --crouch F:T:S      crouch holds in seconds (default 0.2:1.8:0.05)
+  --air F:T:S         holds in the air in seconds (default 0:2.5:0.05)
+  --jobs N            worker processes (default: one per core)
   --help              this text
 
 Keys in a window: touch or left mouse button to play, space takes a screenshot,
@@ -63,6 +107,7 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string* error) {
     return std::nullopt;
   };
   size_t i = 0;
+  std::vector<std::string> sweepOnly;  // options that mean something only with --sweep
   if (!args.empty() && args[0] == "prefs") {
     o.command = Options::Command::Prefs;
     ++i;
@@ -154,6 +199,34 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string* error) {
       if (!need(v, "a seed")) return std::nullopt;
       if (!ParseNumber(*v, s)) return fail("--seed takes a whole number, not '" + *v + "'");
       o.seed = s;
+    } else if (a == "--sweep") {
+      auto v = value("a place");
+      int n = 0;
+      if (!need(v, "a place index")) return std::nullopt;
+      if (!ParseNumber(*v, n) || n < 0) return fail("--sweep takes a place index, not '" + *v + "'");
+      if (o.command != Options::Command::Play) return fail("--sweep is a command of its own");
+      o.command = Options::Command::Sweep;
+      o.sweepPlace = n;
+    } else if (a == "--out") {
+      auto v = value("a file");
+      if (!need(v, "a file")) return std::nullopt;
+      o.sweepOut = *v;
+      sweepOnly.push_back(a);
+    } else if (a == "--character" || a == "--trick" || a == "--jobs") {
+      auto v = value("a number");
+      int n = 0;
+      if (!need(v, "a number")) return std::nullopt;
+      if (!ParseNumber(*v, n) || n < (a == "--jobs" ? 1 : 0)) return fail(a + " takes a whole number, not '" + *v + "'");
+      if (a == "--character") o.sweepCharacter = n;
+      else if (a == "--trick") o.sweepTrick = n;
+      else o.sweepJobs = n;
+      sweepOnly.push_back(a);
+    } else if (a == "--crouch" || a == "--air") {
+      auto v = value("a range");
+      if (!need(v, "FROM:TO:STEP")) return std::nullopt;
+      std::string why;
+      if (!ParseHoldRange(*v, a == "--crouch" ? o.sweepCrouch : o.sweepAir, &why)) return fail(a + ": " + why);
+      sweepOnly.push_back(a);
     } else if (a == "--log-level") {
       auto v = value("a level");
       if (!need(v, "debug, info or error")) return std::nullopt;
@@ -176,6 +249,16 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string* error) {
     }
   }
   if (o.frames && o.seconds) return fail("give --frames or --seconds, not both");
+  if (o.command == Options::Command::Sweep) {
+    // The sweep plays its own rounds, headless.
+    if (o.round) return fail("--sweep plays its own rounds: leave out --round");
+    if (o.botRounds) return fail("--sweep plays its own rounds: leave out --bot");
+    if (!o.script.empty()) return fail("--sweep plays its own rounds: leave out --script");
+    if (!o.trace.empty()) return fail("--sweep writes no trace: leave out --trace");
+    if (o.frames || o.seconds) return fail("--sweep plays each round to its end: leave out --frames and --seconds");
+  } else if (!sweepOnly.empty() && o.command != Options::Command::Help) {
+    return fail(sweepOnly.front() + " goes with --sweep PLACE");
+  }
   return o;
 }
 

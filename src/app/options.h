@@ -10,8 +10,17 @@
 
 namespace app {
 
+// Evenly spaced seconds from `from` to `to` (both ends included when the steps meet it).
+struct HoldRange {
+  double from = 0, to = 0, step = 0.05;
+  int Count() const;
+  double At(int index) const;
+};
+// "FROM:TO:STEP" in seconds, 0 <= FROM <= TO, STEP > 0; false and one line naming the fault.
+bool ParseHoldRange(const std::string& text, HoldRange& out, std::string* error);
+
 struct Options {
-  enum class Command { Play, Prefs, RenderPictures, Help };
+  enum class Command { Play, Prefs, RenderPictures, Sweep, Help };
   Command command = Command::Play;
 
   bool headless = false;
@@ -33,6 +42,15 @@ struct Options {
   std::vector<std::string> prefsArgs;
   // render-pictures DIR
   std::filesystem::path picturesDir;
+
+  // --sweep PLACE: the success map of a place.
+  int sweepPlace = 0;
+  std::filesystem::path sweepOut;        // empty: sweep-place-N.png in the data folder
+  std::optional<int> sweepCharacter;     // empty: every character
+  int sweepTrick = 0;
+  HoldRange sweepCrouch{0.2, 1.8, 0.05};  // seconds the crouch is held
+  HoldRange sweepAir{0, 2.5, 0.05};       // seconds held in the air
+  int sweepJobs = 0;                     // worker processes; 0: one per core
 };
 
 // Parses argv; on a fault returns nothing and sets *error to one line naming it.

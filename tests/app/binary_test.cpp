@@ -14,6 +14,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/render/image.h"
 #include "testing/fixture.h"
 
 namespace {
@@ -192,6 +193,38 @@ TEST_F(Binary, TheContactDiagnosticsShowOnlyAtTheDebugLogLevel) {
     EXPECT_EQ(r.err.find("[debug] Win") != std::string::npos, debug) << r.err;
     EXPECT_EQ(r.err.find("[debug] False") != std::string::npos, debug) << r.err;
   }
+}
+
+TEST_F(Binary, SweepPrintsTheMapWritesThePictureIntoTheDataFolderAndRefusesAPlaceTheGameLacks) {
+  Outcome r = Somersault({"--sweep", "1", "--data", data(), "--character", "0", "--crouch", "0.95:0.95:0.05",
+                          "--air", "1.1:1.1:0.05", "--jobs", "1"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_THAT(r.out, HasSubstr("Success map of place 1 (Place 1 Harbour), character 0, trick 0"));
+  EXPECT_THAT(r.out, HasSubstr("Winning cells: 1 of 1"));
+  EXPECT_THAT(r.err, HasSubstr("sweep: 1/1 rounds (100%)"));
+  platform::Image picture;
+  std::string error;
+  EXPECT_TRUE(platform::LoadPng(data_.path() / "sweep-place-1.png", picture, &error)) << error;
+  EXPECT_THAT(r.out, HasSubstr("sweep-place-1.png"));
+  EXPECT_FALSE(fs::exists(data_.path() / "prefs.sqlite3")) << "the sweep plays on a store of its own";
+
+  Outcome elsewhere = Somersault({"--sweep", "1", "--data", data(), "--character", "0", "--crouch", "1:1:1",
+                                  "--air", "0:0:1", "--out", (scratch_.path() / "map.png").string()});
+  ASSERT_EQ(elsewhere.exitCode, 0) << elsewhere.err;
+  EXPECT_TRUE(fs::exists(scratch_.path() / "map.png"));
+
+  // A file where the folder should be: no picture can be written there.
+  WriteFile(scratch_.path() / "taken", "a file");
+  const std::string blocked = (scratch_.path() / "taken" / "map.png").string();
+  Outcome unwritable = Somersault({"--sweep", "1", "--data", data(), "--character", "0", "--crouch", "1:1:1",
+                                   "--air", "0:0:1", "--out", blocked});
+  EXPECT_EQ(unwritable.exitCode, 1);
+  EXPECT_THAT(unwritable.err, HasSubstr(blocked));
+
+  Outcome refused = Somersault({"--sweep", "9", "--data", data()});
+  EXPECT_EQ(refused.exitCode, 2);
+  EXPECT_THAT(refused.err, HasSubstr("--sweep 9: the scene 'main' has places 0 to 2"));
+  EXPECT_FALSE(fs::exists(data_.path() / "sweep-place-9.png"));
 }
 
 TEST_F(Binary, AMalformedScriptLineStopsTheRunNamingTheLine) {

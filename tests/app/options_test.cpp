@@ -62,6 +62,31 @@ TEST(ParseOptions, TheLogLevelIsInfoUnlessGiven) {
   }
 }
 
+TEST(ParseOptions, SweepTakesAPlaceAndItsGridWithDefaultsForWhatIsLeftOut) {
+  std::string error;
+  auto plain = Parse({"--sweep", "2"}, &error);
+  ASSERT_TRUE(plain) << error;
+  EXPECT_EQ(plain->command, Options::Command::Sweep);
+  EXPECT_EQ(plain->sweepPlace, 2);
+  EXPECT_FALSE(plain->sweepCharacter);
+  EXPECT_EQ(plain->sweepCrouch.Count(), 33) << "0.2 to 1.8 s by 0.05";
+  EXPECT_DOUBLE_EQ(plain->sweepCrouch.At(32), 1.8);
+  EXPECT_EQ(plain->sweepAir.Count(), 51) << "0 to 2.5 s by 0.05";
+  EXPECT_DOUBLE_EQ(plain->sweepAir.At(7), 0.35);
+
+  auto full = Parse({"--sweep", "0", "--out", "m.png", "--data", "/tmp/d", "--character", "3", "--trick", "1",
+                     "--crouch", "0.5:1.5:0.1", "--air", "1:2:0.25", "--jobs", "4"},
+                    &error);
+  ASSERT_TRUE(full) << error;
+  EXPECT_EQ(full->sweepOut, "m.png");
+  EXPECT_EQ(full->sweepCharacter, 3);
+  EXPECT_EQ(full->sweepTrick, 1);
+  EXPECT_EQ(full->sweepCrouch.Count(), 11);
+  EXPECT_EQ(full->sweepAir.Count(), 5);
+  EXPECT_DOUBLE_EQ(full->sweepAir.At(4), 2.0);
+  EXPECT_EQ(full->sweepJobs, 4);
+}
+
 TEST(ParseOptions, SecondsMayBeFractional) {
   std::string error;
   auto o = Parse({"--headless", "--seconds", "2.5"}, &error);
@@ -133,6 +158,20 @@ INSTANTIATE_TEST_SUITE_P(
         BadCommandLine{"lang_missing", {"--lang"}, {"--lang", "needs"}},
         BadCommandLine{"log_level_unknown", {"--log-level", "verbose"}, {"--log-level", "'verbose'", "debug, info or error"}},
         BadCommandLine{"log_level_missing", {"--log-level"}, {"--log-level", "needs"}},
+        BadCommandLine{"sweep_without_place", {"--sweep"}, {"--sweep", "needs"}},
+        BadCommandLine{"sweep_negative_place", {"--sweep", "-1"}, {"--sweep", "'-1'"}},
+        BadCommandLine{"sweep_with_bot", {"--sweep", "0", "--bot", "3"}, {"--sweep", "--bot"}},
+        BadCommandLine{"sweep_with_round", {"--round", "1", "--sweep", "0"}, {"--sweep", "--round"}},
+        BadCommandLine{"sweep_with_frames", {"--sweep", "0", "--frames", "9"}, {"--sweep", "--frames"}},
+        BadCommandLine{"sweep_in_prefs", {"prefs", "list", "--sweep", "0"}, {"--sweep", "command of its own"}},
+        BadCommandLine{"out_without_sweep", {"--headless", "--out", "m.png"}, {"--out", "goes with --sweep"}},
+        BadCommandLine{"character_without_sweep", {"--character", "1"}, {"--character", "goes with --sweep"}},
+        BadCommandLine{"jobs_zero", {"--sweep", "0", "--jobs", "0"}, {"--jobs", "'0'"}},
+        BadCommandLine{"range_not_three_parts", {"--sweep", "0", "--crouch", "0.2:1.8"}, {"--crouch", "FROM:TO:STEP"}},
+        BadCommandLine{"range_reversed", {"--sweep", "0", "--air", "2:1:0.1"}, {"--air", "FROM <= TO"}},
+        BadCommandLine{"range_zero_step", {"--sweep", "0", "--air", "0:1:0"}, {"--air", "STEP above 0"}},
+        BadCommandLine{"range_words", {"--sweep", "0", "--air", "a:b:c"}, {"--air", "'a:b:c'"}},
+        BadCommandLine{"range_too_fine", {"--sweep", "0", "--air", "0:10:0.001"}, {"--air", "more than 1000"}},
         BadCommandLine{"prefs_alone", {"prefs"}, {"prefs takes"}},
         BadCommandLine{"prefs_unknown_verb", {"prefs", "show"}, {"prefs takes"}},
         BadCommandLine{"prefs_get_without_key", {"prefs", "get"}, {"prefs takes"}},

@@ -118,7 +118,9 @@ TEST_P(FeetOnTheTargetAt, LandsOnlyWithinThirtyDegreesOfUprightWhateverTheAxis) 
   ASSERT_TRUE(r.Ended());
   EXPECT_EQ(r.manager().roundFailed, !c.upright);
   EXPECT_EQ(r.Count("Landing "), c.upright ? 1 : 0);
-  if (!c.upright) EXPECT_TRUE(Limp(r));
+  if (!c.upright) {
+    EXPECT_TRUE(Limp(r));
+  }
 }
 
 Quat Rolled(float degrees) { return Quat::AxisAngle({0, 0, 1}, degrees); }

@@ -26,7 +26,9 @@ constexpr double kFrame = 1.0 / 60;
 
 // play_flat: one place on a wide ground (spawn at the origin, soles on the ground), an
 // inactive target 4 m behind, a prop 4 m to the right, an untagged crate 4 m to the left,
-// two loose boxes "Pin A" and "Pin B", the characters coral and teal.
+// two loose boxes "Pin A" and "Pin B", the characters coral and teal. play_screens: the same
+// with the game's canvas (menu, in-play panel, end-of-round card). play_tower: a spawn
+// 140 m up with nothing beneath it, over a thick ground.
 struct Round {
   explicit Round(const std::string& scene = "play_flat", bool playing = true, int skin = 0) {
     if (playing) store.SetInt("RestartFlag", 1);
