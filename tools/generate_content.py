@@ -325,8 +325,9 @@ def rgb(hexstr):
 
 
 class Outfit:
-    def __init__(self, name, build, skin, top, sleeve, bottom, leg, shoes, hair, accent):
+    def __init__(self, name, build, skin, top, sleeve, bottom, leg, shoes, hair, accent, ponytail=False):
         self.name = name
+        self.ponytail = ponytail
         self.build = BUILDS[build]
         self.skin, self.top, self.sleeve, self.bottom = skin, top, sleeve, bottom
         self.leg, self.shoes, self.hair, self.accent = leg, shoes, hair, accent
@@ -344,7 +345,7 @@ OUTFITS = [
            leg="#3c3f46", shoes="#c2412d", hair="#1d1410", accent="#5a4a1e"),
     # Small and light: violet leotard, white tights.
     Outfit("violet", "small", skin="#f1c9a5", top="#8257c9", sleeve="#f1c9a5", bottom="#8257c9",
-           leg="#f4f0fb", shoes="#8257c9", hair="#d9a441", accent="#f7d54a"),
+           leg="#f4f0fb", shoes="#8257c9", hair="#d9a441", accent="#f7d54a", ponytail=True),
 ]
 
 
@@ -482,11 +483,53 @@ def body_capsule(b):
     return {"center": [0, r((bottom + top) / 2), 0.0], "height": r(top - bottom), "radius": r(radius)}
 
 
+# A ponytail swings on a spring (the game's body follower): its anchor rides on the back of
+# the head, the tail itself is a child of the figure's root that the spring places each frame.
+PONYTAIL_INTENSITY = 3
+
+
+def ponytail_anchor(b):
+    """Where the tail hangs from, in the head bone's space: the back of the hair, up high."""
+    return (0, b.head_len * 0.72, -0.12)
+
+
+def add_ponytail(o, bones, pose, root_children):
+    """Hangs a ponytail on the head of `bones` (entries of bone_entries) posed as `pose`."""
+    if not o.ponytail:
+        return
+    b = o.build
+
+    def head(entries):
+        for e in entries:
+            if e["name"] == P + "Head":
+                return e
+            found = head(e.get("children", []))
+            if found:
+                return found
+        return None
+
+    head(bones).setdefault("children", []).append(
+        {"id": "ponytailAnchor", "name": "Ponytail Anchor", "transform": {"position": v3(ponytail_anchor(b))}})
+    start = point(b, fk(b, pose), "Head", ponytail_anchor(b))
+    root_children.append({
+        "id": "ponytail", "name": "Ponytail", "transform": {"position": v3(start)},
+        "components": [
+            {"type": "MeshRenderer", "mesh": "sphere", "color": o.accent, "offset": [0, 0, 0],
+             "size": [0.07, 0.06, 0.07]},
+            {"type": "MeshRenderer", "mesh": "capsule", "color": o.hair, "offset": [0, -0.1, -0.01],
+             "size": [0.075, 0.1, 0.075]},
+            {"type": "body", "tiltTransform": "#ponytail", "followerTransform": "#ponytail",
+             "anchorTransform": "#ponytailAnchor", "intensity": PONYTAIL_INTENSITY}]})
+
+
 def character_template(o):
     b = o.build
     pose = poses(b)["stand"]
     trigger = feet_trigger()
     cap = body_capsule(b)
+    bones = bone_entries(b, o, pose, True)
+    extras = []
+    add_ponytail(o, bones, pose, extras)
     return {"objects": [{
         "name": "Mannequin " + o.name.capitalize(), "tag": "Player",
         "components": [
@@ -496,7 +539,7 @@ def character_template(o):
             {"type": "PlayerController", "jumpStrength": JUMP_STRENGTH, "capsuleCollider": "#capsule",
              "keptCollider": "#feet"},
         ],
-        "children": bone_entries(b, o, pose, True) + [
+        "children": bones + extras + [
             {"name": "Body", "components": [
                 {"type": "CapsuleCollider", "id": "capsule", "center": cap["center"], "radius": cap["radius"],
                  "height": cap["height"], "direction": 1},
@@ -517,13 +560,45 @@ def character_template(o):
 def landing_template(o):
     b = o.build
     pose = poses(b)["landing"]
+    bones = bone_entries(b, o, pose, False)
+    extras = []
+    # The tail starts where the head is once the swap has turned the spine.
+    add_ponytail(o, bones, dict(pose, Spine=(pose["Spine"][0] + SPINE_TURN, 0, 0)), extras)
     return {"objects": [{
         "name": "Landing " + o.name.capitalize(),
         # Switched off by the landing swap before it ever poses; it holds the pose the figure
         # shows after the swap, should anything switch it on again.
         "components": [{"type": "Animator", "graph": "animation/landing-%s.json" % b.name}],
-        "children": bone_entries(b, o, pose, False),
+        "children": bones + extras,
     }]}
+
+
+# ---------------------------------------------------------------- trick previews
+# The trick chooser shows one mannequin per trick, held in the trick's air pose by its own
+# graph; the game turns the selected one (RotateTriksManeken), the graph never turns it.
+PREVIEW_OUTFIT = 0  # the first character, as on the trick pictures
+
+
+def preview_template(o):
+    b = o.build
+    return {"objects": [{"name": "Preview " + o.name.capitalize(),
+                         "children": bone_entries(b, o, poses(b)["stand"], False)}]}
+
+
+def preview_graph(b, trick):
+    return {
+        "parameters": [{"name": "TrickPlay", "type": "bool", "default": False},
+                       {"name": "TrickNumber", "type": "int", "default": 0}],
+        "layers": [{"name": "Base", "weight": 1, "defaultState": "Pose",
+                    "states": [{"name": "Pose", "clip": clip([(0, poses(b)[trick])], length=1, loop=True)}],
+                    "transitions": []}]}
+
+
+def write_previews():
+    o = OUTFITS[PREVIEW_OUTFIT]
+    write_json(os.path.join(ASSETS, "templates", "previews", "mannequin.json"), preview_template(o))
+    for i, trick in enumerate(TRICKS):
+        write_json(os.path.join(ASSETS, "animation", "previews", "trick-%d.json" % i), preview_graph(o.build, trick))
 
 
 # Take-off impulse, N*s; the root body weighs 1 kg, so it is also the take-off speed in m/s.
@@ -707,8 +782,23 @@ def target(index, depth, width, thickness=0.3):
         mesh("cylinder", "#e63946", (0, top + 0.016, 0), (d * 0.40, 0.008, d * 0.40), shadow=False),
         mesh("cylinder", "#ffffff", (0, top + 0.022, 0), (d * 0.14, 0.008, d * 0.14), shadow=False),
         {"type": "BoxCollider", "center": [0, r(thickness / 2), 0], "size": v3((width, thickness, depth))},
+        {"type": "TargetController", "pointA": "#targetNear%d" % index, "pointB": "#targetFar%d" % index},
     ]
-    return {"id": "target%d" % index, "name": "Target", "tag": "Target", "active": False, "components": comps}
+    # Its near and far edges, marked for the debug view (--debug-draw).
+    edges = [{"id": "target%s%d" % (which, index), "name": which + " Edge",
+              "transform": {"position": [0, r(thickness), r(z)]}, "components": [debug_marker(MARK_TARGET)]}
+             for which, z in (("Near", depth / 2), ("Far", -depth / 2))]
+    return {"id": "target%d" % index, "name": "Target", "tag": "Target", "active": False, "components": comps,
+            "children": edges}
+
+
+# Colours of the debug view's markers: where a round starts, and the target's edges.
+MARK_SPAWN = [0.2, 0.85, 0.35, 1]
+MARK_TARGET = [0.95, 0.2, 0.45, 1]
+
+
+def debug_marker(colour, radius=0.15):
+    return {"type": "SelectedGO", "color": colour, "radius": radius}
 
 
 def start_mark(height):
@@ -734,7 +824,8 @@ def place_objects(i, p):
     h = p["height"]
     z0 = PLACE_SPACING * i
     kids = [
-        {"id": "spawn%d" % i, "name": "Spawn", "transform": {"position": [0, r(h + ROOT_HEIGHT), 0]}},
+        {"id": "spawn%d" % i, "name": "Spawn", "transform": {"position": [0, r(h + ROOT_HEIGHT), 0]},
+         "components": [{"type": "TrickController"}, debug_marker(MARK_SPAWN)]},
         {"id": "angles%d" % i, "name": "Angles", "transform": {"rotation": [CAMERA_PITCH, CAMERA_YAW, 0]}},
         # The platform the character starts on is ground: its back edge 0.45 m behind the spot.
         box("Start", (0, h / 2, 0.9), (2.6, h, 2.7), p["start"], tag="Ground", extra={"static": True}),
@@ -848,6 +939,7 @@ def main():
     for o in OUTFITS:
         write_json(os.path.join(ASSETS, "templates", "characters", o.name + ".json"), character_template(o))
         write_json(os.path.join(ASSETS, "templates", "landing", o.name + ".json"), landing_template(o))
+    write_previews()
     write_json(os.path.join(ASSETS, "templates", "world.json"), world_template())
 
 

@@ -68,6 +68,7 @@ Play:
   --script FILE       input timeline: 'at SECONDS down [X Y]|up|hold S [X Y]|move X Y|
                       key NAME [S]|click PATH|drag PATH DX DY S|quit', '#' comments
   --report            print one JSON object on standard output when the run ends
+  --debug-draw        draw the scene's markers (spawn points, targets, anchors) as spheres
   --round PLACE       start straight in a round at this place
   --trace FILE        write one CSV row per frame
                       (time,state,pitch,flips,spin,trickMeter,height,turns)
@@ -144,6 +145,8 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string* error) {
       o.headless = true;
     } else if (a == "--report") {
       o.report = true;
+    } else if (a == "--debug-draw") {
+      o.debugDraw = true;
     } else if (a == "--scene") {
       auto v = value("a name");
       if (!need(v, "a scene name")) return std::nullopt;

@@ -32,6 +32,7 @@ struct Options {
   std::optional<double> seconds;
   std::filesystem::path script;
   bool report = false;
+  bool debugDraw = false;           // draw the scene's markers over the world
   std::optional<int> round;         // start a round at this place
   std::filesystem::path trace;      // CSV, one row per frame
   std::optional<int> botRounds;

@@ -166,6 +166,7 @@ int RunGame(const Options& options, std::ostream& out, std::ostream& err) {
   eo.language = options.language;
   // The desktop's language either way; its browser only for a game on screen.
   eo.system = std::make_unique<platform::DesktopSystemDevice>(/*openAddresses=*/window != nullptr);
+  eo.debugDraw = options.debugDraw;
   if (window) eo.screenSize = window->DrawableSize();
   eo.registerGame = game::RegisterGameComponents;
   platform::Engine engine(std::move(eo));

@@ -6,10 +6,14 @@
 #include "localization/localization_base.h"
 #include "localization/localizations.h"
 #include "platform/scene/registry.h"
+#include "player/body.h"
 #include "player/body_controller.h"
 #include "player/camera_controller.h"
 #include "player/foot_controller.h"
+#include "player/markers.h"
+#include "player/move_controller.h"
 #include "player/player_controller.h"
+#include "player/rotate_triks_maneken.h"
 #include "screens/rate.h"
 #include "screens/screen_shot.h"
 #include "screens/social_link.h"
@@ -28,6 +32,12 @@ void RegisterGameComponents(platform::ComponentRegistry& registry) {
   registry.Register<FootController>("FootController");
   registry.Register<BodyController>("BodyController");
   registry.Register<CameraController>("CameraController");
+  registry.Register<body>("body");
+  registry.Register<move_controller>("move_controller");
+  registry.Register<RotateTriksManeken>("RotateTriksManeken");
+  registry.Register<TargetController>("TargetController");
+  registry.Register<TrickController>("TrickController");
+  registry.Register<SelectedGO>("SelectedGO");
   registry.Register<LocalizationBase>("LocalizationBase");
   registry.Register<Localizations>("Localizations");
   registry.Register<ScreenShot>("ScreenShot");

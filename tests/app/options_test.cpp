@@ -34,7 +34,7 @@ TEST(ParseOptions, ReadsEveryPlayOption) {
   std::string error;
   auto o = Parse({"--headless", "--scene", "other", "--data", "/tmp/d", "--assets", "/tmp/a", "--lang", "ru",
                   "--frames", "120", "--script", "s.txt", "--report", "--round", "2", "--trace", "t.csv", "--bot",
-                  "5", "--seed", "77"},
+                  "5", "--seed", "77", "--debug-draw"},
                  &error);
   ASSERT_TRUE(o) << error;
   EXPECT_TRUE(o->headless);
@@ -45,6 +45,7 @@ TEST(ParseOptions, ReadsEveryPlayOption) {
   EXPECT_EQ(o->frames, 120);
   EXPECT_EQ(o->script, "s.txt");
   EXPECT_TRUE(o->report);
+  EXPECT_TRUE(o->debugDraw);
   EXPECT_EQ(o->round, 2);
   EXPECT_EQ(o->trace, "t.csv");
   EXPECT_EQ(o->botRounds, 5);

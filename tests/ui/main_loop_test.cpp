@@ -64,9 +64,10 @@ TEST_F(MainLoop, FromTheMenuThroughBothListsIntoARoundAndOnToTheEndOfRoundScreen
   EXPECT_TRUE(g.e().scriptProblems().empty());
 
   // A first landing on the target brings up the rate prompt over the card: not now.
-  if (g.Active("Canvas/GameOver/Card/NextPlace/Rate"))
+  if (g.Active("Canvas/GameOver/Card/NextPlace/Rate")) {
     ASSERT_TRUE(Play("0.1 click Canvas/GameOver/Card/NextPlace/Rate/NotNow\n", 1,
                      [&] { return !g.Active("Canvas/GameOver/Card/NextPlace/Rate"); }));
+  }
 
   // Retry: straight back into a round at the same place, input open at once.
   const int place = g.manager().PlaceIndex();

@@ -40,6 +40,7 @@ Engine::Engine(EngineOptions options) : options_(std::move(options)) {
   nullRenderer_ = std::make_unique<NullRenderer>();
   SetRenderer(options_.renderer);
   input_.SetScreenSize(options_.screenSize);
+  debugDraw_.SetEnabled(options_.debugDraw);
   sequences_ = std::make_unique<SequenceRunner>(time_);
   world_ = std::make_unique<World>(*this);
   scenes_ = std::make_unique<Scenes>(*this, options_.assetsDir, *registry_, options_.extraSceneDirs);
@@ -137,6 +138,7 @@ void Engine::RunFrame(double realDelta) {
   }
   input_.BeginFrame(frameEvents_);
   ui_->ProcessInput(input_);
+  debugDraw_.Clear();
 
   // 2. Start.
   world_->RunPendingStarts();

@@ -1,7 +1,8 @@
 // The engine: owns the world of objects and every service, and runs the frame loop.
 //
 // Frame order (each RunFrame):
-//   1. input          window events and the scripted timeline; UI pointer routing
+//   1. input          window events and the scripted timeline; UI pointer routing;
+//                     last frame's debug shapes cleared
 //   2. start          pending Start calls (repeated while Starts create new objects)
 //   3. fixed steps    per 0.02 s of game time: FixedUpdate, physics step, contact events
 //   4. main queue     the ad network's events, then work posted from other threads
@@ -26,6 +27,7 @@
 
 #include "platform/ads/ad_network.h"
 #include "platform/analytics/analytics.h"
+#include "platform/debug/debug_draw.h"
 #include "platform/input/input.h"
 #include "platform/input/script.h"
 #include "platform/object/object.h"
@@ -70,6 +72,7 @@ struct EngineOptions {
   double frameDelta = 1.0 / 60;                // seconds per headless frame
   Vec2 screenSize{540, 960};                   // pixels
   std::function<void(ComponentRegistry&)> registerGame;  // the game's component types
+  bool debugDraw = false;                      // draw the debug view's shapes over the world
 };
 
 class Engine {
@@ -94,6 +97,7 @@ class Engine {
   PhysicsWorld& physics() { return *physics_; }
   AnimationSystem& animation() { return *animation_; }
   UiSystem& ui() { return *ui_; }
+  DebugDraw& debugDraw() { return debugDraw_; }
   SequenceRunner& sequences() { return *sequences_; }
   Ads& ads() { return *ads_; }
   AnalyticsProvider& analytics() { return *analytics_; }
@@ -152,6 +156,7 @@ class Engine {
   std::unique_ptr<SystemServices> system_;
   Time time_;
   Input input_;
+  DebugDraw debugDraw_;
   std::unique_ptr<SequenceRunner> sequences_;
   std::unique_ptr<World> world_;
   std::unique_ptr<Scenes> scenes_;

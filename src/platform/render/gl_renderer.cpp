@@ -31,6 +31,7 @@ void GlRenderer::DrawFrame(Engine& engine, int width, int height, const FrameLoo
   painter_.SetSource(engine.scenes().assetsDir(), &engine.log());
   backend_->BeginFrame(width, height, look.clear);
   GatherScene(engine.world(), static_cast<float>(width) / static_cast<float>(height), scene_);
+  AddDebugShapes(engine.debugDraw(), scene_);
   stats_.meshes = DrawScene(*backend_, scene_, look.sky);
   stats_.shadows = scene_.hasCamera ? static_cast<int>(scene_.shadows.size()) : 0;
   stats_.uiItems = 0;

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "platform/animation/animation.h"
+#include "platform/debug/debug_draw.h"
 #include "platform/object/world.h"
 #include "platform/render/components.h"
 #include "platform/render/gl_backend.h"
@@ -62,6 +63,18 @@ void MeshBounds(MeshKind kind, const Mat4& model, float capsuleRadius, float cap
   }
   min = centre - extent;
   max = centre + extent;
+}
+
+void AddDebugShapes(const DebugDraw& shapes, SceneFrame& out) {
+  for (const DebugDraw::Sphere& s : shapes.spheres()) {
+    SceneMesh m;
+    m.kind = MeshKind::Sphere;
+    const float diameter = 2 * std::max(s.radius, 0.0f);
+    m.model = Mat4::TRS(s.centre, Quat::Identity(), {diameter, diameter, diameter});
+    m.color = s.color;
+    MeshBounds(m.kind, m.model, 0, 0, m.boundsMin, m.boundsMax);
+    out.meshes.push_back(m);
+  }
 }
 
 void GatherScene(const World& world, float aspect, SceneFrame& out) {

@@ -9,6 +9,7 @@
 
 namespace platform {
 
+class DebugDraw;
 class GameObject;
 class GlBackend;
 class World;
@@ -69,6 +70,9 @@ struct SceneFrame {
 // first active Light, and every active MeshRenderer, then places the shadows and orders
 // the translucent meshes. Reusing `out` frame after frame, it allocates nothing.
 void GatherScene(const World& world, float aspect, SceneFrame& out);
+
+// The debug view's spheres as meshes of the frame, drawn like the others but casting no shadow.
+void AddDebugShapes(const DebugDraw& shapes, SceneFrame& out);
 
 // One shadow per group of casting meshes, straight below the group, on the highest top of
 // the other meshes under its centre that does not rise above the group's lowest point.
