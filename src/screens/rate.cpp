@@ -43,10 +43,10 @@ void Rate::Awake() {
   for (size_t i = 0; i < starButtons.size(); ++i) {
     platform::Button* button = starButtons[i].get();
     button->RemoveAllListeners();
-    button->AddListener([this, i] { SelectStars(static_cast<int>(i)); });
+    button->AddListener(*this, [this, i] { SelectStars(static_cast<int>(i)); });
   }
   if (platform::Button* submit = submitButton.get()) {
-    submit->AddListener([this] { Submit(); });
+    submit->AddListener(*this, [this] { Submit(); });
   } else {
     engine().log().Error(gameObject().Path() + ": Rate finds no button on child 2");
   }

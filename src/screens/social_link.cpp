@@ -9,7 +9,7 @@ namespace game {
 void SocialLink::Start() {
   auto wire = [this](const platform::Ref<platform::Button>& button, const char* field, void (SocialLink::*open)()) {
     if (platform::Button* b = button.get()) {
-      b->AddListener([this, open] { (this->*open)(); });
+      b->AddListener(*this, [this, open] { (this->*open)(); });
     } else {
       engine().log().Error(gameObject().Path() + ": SocialLink has no " + field);
     }

@@ -8,7 +8,7 @@ namespace game {
 void UtilitieRestart::Start() {
   reloadButton = gameObject().GetComponent<platform::Button>();
   if (platform::Button* button = reloadButton.get()) {
-    button->AddListener([this] { ReloadScene(); });
+    button->AddListener(*this, [this] { ReloadScene(); });
   } else {
     engine().log().Error(gameObject().Path() + ": UtilitieRestart has no Button on its object");
   }
