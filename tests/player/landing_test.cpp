@@ -28,14 +28,14 @@ Vec3 Above(Surface s) {
 
 // Holds the character still above a surface at a rotation and lowers it a centimetre a
 // frame (it follows its transform) until the round ends or 60 cm have gone by.
-void LowerOnto(Round& r, Surface s, Quat rotation) {
-  Vec3 top = Above(s);
+void LowerOnto(Round& r, Vec3 top, Quat rotation) {
   r.mainBody().SetKinematic(true);
   for (int i = 0; i < 60 && !r.Ended(); ++i) {
     r.character().transform().SetPositionAndRotation({top.x, top.y + 0.95f - 0.01f * i, top.z}, rotation);
     r.Frames(1);
   }
 }
+void LowerOnto(Round& r, Surface s, Quat rotation) { LowerOnto(r, Above(s), rotation); }
 
 bool Limp(Round& r) {
   return !r.animator().enabled() && r.character().activeSelf() && !r.player().capsuleCollider->enabled() &&
@@ -239,6 +239,20 @@ INSTANTIATE_TEST_SUITE_P(Cases, AfterTheBodyHit,
                                          SpoilCase{"PropThenTarget", "Prop", Surface::Target},
                                          SpoilCase{"PropThenGround", "Prop", Surface::Ground}),
                          [](const testing::TestParamInfo<SpoilCase>& p) { return p.param.name; });
+
+TEST(Contacts, AFigureComingDownLyingFlatAcrossTheTargetsEdgeFallsWithNoNextPlace) {
+  Round r("play_screens");
+  // On its side, the hips over the target's front edge (the mat spans z -5 to -3).
+  const Quat onItsSide = Quat::AxisAngle({0, 0, 1}, 90);
+  LowerOnto(r, {0.3f, 0.1f - 0.5f, -3}, onItsSide);
+  ASSERT_TRUE(r.Ended());
+  EXPECT_TRUE(r.manager().roundFailed);
+  EXPECT_EQ(r.Count("Landing "), 0);
+  EXPECT_TRUE(Limp(r));
+  EndScreen screen = EndScreenOf(r);
+  EXPECT_TRUE(screen.shown);
+  EXPECT_FALSE(screen.nextPlace);
+}
 
 TEST(Contacts, AnUprightLandingOnTheTargetOffersTheNextPlace) {
   Round r("play_screens");
