@@ -574,7 +574,7 @@ def landing_template(o):
 
 
 # ---------------------------------------------------------------- trick previews
-# The trick chooser shows one mannequin per trick, held in the trick's air pose by its own
+# The trick chooser has one mannequin per trick, held in the trick's air pose by its own
 # graph; the game turns the selected one (RotateTriksManeken), the graph never turns it.
 PREVIEW_OUTFIT = 0  # the first character, as on the trick pictures
 
@@ -585,13 +585,25 @@ def preview_template(o):
                          "children": bone_entries(b, o, poses(b)["stand"], False)}]}
 
 
+# A preview not playing stands this far below its place, out of every view, so only the
+# selected trick's mannequin shows; the switch is instant (a fade would fly it through the view).
+PREVIEW_AWAY = 100  # metres
+
+
 def preview_graph(b, trick):
+    pose = poses(b)[trick]
+    away = dict(pose, _hips=sub(pose["_hips"], (0, PREVIEW_AWAY, 0)))
     return {
         "parameters": [{"name": "TrickPlay", "type": "bool", "default": False},
                        {"name": "TrickNumber", "type": "int", "default": 0}],
-        "layers": [{"name": "Base", "weight": 1, "defaultState": "Pose",
-                    "states": [{"name": "Pose", "clip": clip([(0, poses(b)[trick])], length=1, loop=True)}],
-                    "transitions": []}]}
+        "layers": [{"name": "Base", "weight": 1, "defaultState": "Away",
+                    "states": [{"name": "Away", "clip": clip([(0, away)], length=1, loop=True)},
+                               {"name": "Pose", "clip": clip([(0, pose)], length=1, loop=True)}],
+                    "transitions": [
+                        {"from": "Away", "to": "Pose", "conditions": [{"parameter": "TrickPlay", "op": "if"}],
+                         "duration": 0},
+                        {"from": "Pose", "to": "Away", "conditions": [{"parameter": "TrickPlay", "op": "ifNot"}],
+                         "duration": 0}]}]}
 
 
 def write_previews():

@@ -479,6 +479,23 @@ TEST_F(ActionBar, TheSelectedTrickPlaysItsPreviewAndTheOthersStop) {
       EXPECT_EQ(line.text.find(word), std::string::npos) << line.text;
 }
 
+TEST_F(ActionBar, OnlyTheSelectedTricksMannequinStandsOnThePreviewStand) {
+  Open();
+  SwitchToTricks();
+  const platform::Vec3 stand = g->Find("Canvas/Chooser/TrickTitle/Stand").transform().position();
+  for (int selected = 0; selected < 4; ++selected) {
+    SCOPED_TRACE("trick " + std::to_string(selected));
+    g->SelectEntry(selected);
+    g->e().RunFrame();  // the animation stage moves the figures
+    for (int i = 0; i < 4; ++i) {
+      platform::Transform* hips =
+          g->Find("Canvas/Chooser/TrickTitle/Stand/Preview" + std::to_string(i)).transform().FindDeep("mixamorig:Hips");
+      ASSERT_NE(hips, nullptr);
+      EXPECT_EQ((hips->position() - stand).Length() < 3, i == selected) << "preview " << i;
+    }
+  }
+}
+
 // ---------------------------------------------------------------- into play
 
 // Counts the pointer as the player reads it: only while the input gate is open.

@@ -1,5 +1,6 @@
 #include "platform/render/components.h"
 
+#include "platform/object/world.h"
 #include "platform/scene/registry.h"
 
 namespace platform {
@@ -27,10 +28,20 @@ bool MeshRenderer::KnownMesh(const std::string& name) {
   return false;
 }
 
+void FollowCamera::Follow() {
+  Camera* camera = camera_.get();
+  if (!camera || !camera->isActiveAndEnabled()) camera_ = camera = gameObject().world().FindFirstActive<Camera>();
+  if (!camera) return;
+  const Transform& view = camera->transform();
+  const Quat turn = view.rotation();
+  transform().SetPositionAndRotation(view.position() + turn * offset, turn * Quat::Euler(rotation));
+}
+
 void RegisterRenderComponents(ComponentRegistry& registry) {
   registry.Register<Camera>("Camera");
   registry.Register<Light>("Light");
   registry.Register<MeshRenderer>("MeshRenderer");
+  registry.Register<FollowCamera>("FollowCamera");
 }
 
 }  // namespace platform

@@ -66,6 +66,26 @@ class MeshRenderer : public Component {
   static bool KnownMesh(const std::string& name);
 };
 
+// Keeps its object at a fixed pose in the view of the scene's camera (the first active one,
+// as the renderer draws): for 3D things that belong to a screen rather than to the world,
+// such as a preview stand in a menu. It follows in OnEnable and every Update; a camera moved
+// later in the same frame is caught up with in the next one.
+class FollowCamera : public Component {
+ public:
+  Vec3 offset{0, 0, 5};  // metres in the camera's own axes: x right, y up, z ahead
+  Vec3 rotation{};       // Euler degrees, relative to the camera's orientation
+  void Fields(FieldVisitor& v) override {
+    v("offset", offset);
+    v("rotation", rotation);
+  }
+  void OnEnable() override { Follow(); }
+  void Update() override { Follow(); }
+  void Follow();
+
+ private:
+  Ref<Camera> camera_;
+};
+
 void RegisterRenderComponents(ComponentRegistry& registry);
 
 }  // namespace platform
