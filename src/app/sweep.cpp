@@ -101,9 +101,13 @@ SweepRound PlayCell(const SweepSource& source, const SweepSettings& s, int chara
 }
 
 int Cores() {
+#if defined(__EMSCRIPTEN__)
+  return 1;  // no worker processes in a browser
+#else
   cpu_set_t set;
   if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
   return std::max(1u, std::thread::hardware_concurrency());
+#endif
 }
 
 struct Job {
@@ -185,6 +189,9 @@ std::optional<SweepMap> Sweep(const SweepSource& source, const SweepSettings& se
 
   int workers = settings.jobs > 0 ? settings.jobs : Cores();
   workers = std::clamp(workers, 1, total);
+#if defined(__EMSCRIPTEN__)
+  workers = 1;
+#endif
   if (workers == 1) {
     for (int i = 0; i < total; ++i) {
       std::string why;
