@@ -87,6 +87,7 @@ void FootController::OnTriggerEnter(const platform::Contact& contact) {
       log.Debug("True");
     }
     log.Debug("Win");
+    p->FinishTurnOnLanding(kUprightTolerance);
     p->MarkLanded();
     controller.LandIfPlaying();
     ReplaceWithLandingFigure(*body);

@@ -177,6 +177,15 @@ void PlayerController::TrackTurns() {
   }
 }
 
+void PlayerController::FinishTurnOnLanding(double toleranceDegrees) {
+  // The contact comes in the fixed step, before this frame's reading of the turns.
+  TrackTurns();
+  if (turnedBack_ < (turnsCounted_ + 1) * kFullTurn - toleranceDegrees) return;
+  ++turnsCounted_;
+  GameController& controller = GameController::Instance();
+  controller.SetFlipCount(controller.FlipCount() + 1);
+}
+
 void PlayerController::MarkLanded() { GameController::Instance().SetState(GameState::Landed); }
 
 void PlayerController::BecomeRagdoll() {

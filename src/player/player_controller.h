@@ -52,6 +52,9 @@ class PlayerController : public platform::Component {
   void BecomeRagdoll();
   // An upright landing: the state becomes Landed, whatever it was.
   void MarkLanded();
+  // An upright landing finishes the turn it comes down in: a figure that lands less than
+  // `toleranceDegrees` short of another whole backward turn has made it, and it counts.
+  void FinishTurnOnLanding(double toleranceDegrees);
   // Animation events of the jump.
   void JumpAnim();
   void StopJumpAnim();

@@ -67,11 +67,16 @@ TEST_P(FlipCount, CountsEveryFullBackwardTurnOnceAtAnyFrameRate) {
     rows.push_back({cells[1], std::stoi(cells[3]), std::stod(cells[7])});
   }
   ASSERT_FALSE(rows.empty());
-  // Frame by frame, the count is the number of whole turns the total has passed so far.
+  // Frame by frame, the count is the number of whole turns the total has passed so far;
+  // only an upright landing may finish the turn it comes down in (30 degrees short at most).
   int passed = 0;
   for (size_t i = 0; i < rows.size(); ++i) {
     passed = std::max(passed, static_cast<int>(std::floor(rows[i].turns)));
-    ASSERT_EQ(rows[i].flips, passed) << "frame " << i << " at " << rows[i].turns << " turns";
+    const bool finishedOnLanding = rows[i].state == "RoundOver" && rows[i].flips == passed + 1 &&
+                                   rows[i].turns >= passed + 1 - 30.0 / 360;
+    if (!finishedOnLanding) {
+      ASSERT_EQ(rows[i].flips, passed) << "frame " << i << " at " << rows[i].turns << " turns";
+    }
   }
   EXPECT_EQ(rows.back().state, "RoundOver") << "the round came to its end";
   EXPECT_EQ(rows.back().flips, c.flips) << "after " << rows.back().turns << " turns";

@@ -62,6 +62,26 @@ TEST_P(WinningTimeline, LandsUprightOnTheTargetWithEveryCharacter) {
 
 INSTANTIATE_TEST_SUITE_P(Places, WinningTimeline, testing::Values(0, 1, 2));
 
+// The garden's earlier demo lets go early: the figure comes down upright with a little of its
+// backflip still to turn. A player sees a backflip, and it counts as one.
+TEST(LandingShortOfAWholeTurn, FinishesTheTurnItComesDownIn) {
+  MainRound r(0);
+  r.engine->SetScript(testing_support::Script("at 0.5 down\nat 1.45 up\nat 1.55 down\nat 2.75 up\n"));
+  testing_support::LoadOrFail(*r.engine, "main");
+  std::ostringstream lines;
+  app::RoundLog log(lines);
+  app::RunWatched(*r.engine, std::nullopt, 8, log);
+  ASSERT_EQ(log.roundsEnded(), 1);
+  auto line = nlohmann::json::parse(lines.str());
+  ASSERT_EQ(line["ending"], "landing");
+  const double turns =
+      game::GameManager::Instance().SpawnedCharacter()->GetComponent<game::PlayerController>()->Turns();
+  ASSERT_LT(turns, 1.0) << "this timeline must land short of the whole turn";
+  EXPECT_GE(turns, 1.0 - 30.0 / 360) << "and within the upright tolerance of it";
+  EXPECT_EQ(line["flips"], 1);
+  EXPECT_EQ(line["best"], 1);
+}
+
 // Every pose of the character and its bones, frame by frame, folded into one number.
 uint64_t RoundHash(int place) {
   MainRound r(place);
