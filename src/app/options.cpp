@@ -1,20 +1,16 @@
 #include "app/options.h"
 
-#include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+
+#include "platform/system/numbers.h"
 
 namespace app {
 
 namespace {
 
-template <class T>
-bool ParseNumber(const std::string& s, T& out) {
-  const char* end = s.data() + s.size();
-  auto [p, ec] = std::from_chars(s.data(), end, out);
-  return ec == std::errc() && p == end;
-}
+using platform::ParseNumber;
 
 }  // namespace
 

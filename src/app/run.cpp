@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <iostream>
+#include <memory>
 
 #include "app/bot.h"
 #include "app/report.h"
@@ -15,6 +16,7 @@
 #include "platform/input/script.h"
 #include "platform/object/world.h"
 #include "platform/prefs/pref_store.h"
+#include "platform/system/host.h"
 #include "platform/system/log.h"
 #include "platform/system/system.h"
 #include "platform/system/printable.h"
@@ -147,17 +149,26 @@ int RunGame(const Options& options, std::ostream& out, std::ostream& err) {
   }
   StoreMessages storeMessages;
   auto store = platform::SqlitePrefStore::Open(StorePath(dataDir), storeMessages.Options());
-  platform::SqlitePrefStore& savedTo = *store;  // the engine owns it from here on
+  // The engine owns it from here on; a pointer, as the run may outlive this call (a browser).
+  platform::SqlitePrefStore* savedTo = store.get();
+  // Everything the run keeps lives here: in a browser the frame loop outlives this call.
+  struct Session {
+    std::unique_ptr<GameWindow> window;
+    std::unique_ptr<platform::Engine> engine;
+    std::unique_ptr<RoundLog> rounds;
+  };
+  auto session = std::make_shared<Session>();
+
   // The window comes first: the engine starts at its drawable size.
-  std::unique_ptr<GameWindow> window;
   // The bot plays headless frames as fast as it can.
   if (!options.headless && !options.botRounds) {
     std::string why;
     platform::WindowOptions wo;
     wo.title = kGameTitle;
-    window = GameWindow::Open(wo, &why);
-    if (!window) err << "No window (" << why << "): playing headless." << std::endl;
+    session->window = GameWindow::Open(wo, &why);
+    if (!session->window) err << "No window (" << why << "): playing headless." << std::endl;
   }
+  GameWindow* window = session->window.get();
 
   platform::EngineOptions eo;
   eo.assetsDir = FindAssets(options);
@@ -169,7 +180,8 @@ int RunGame(const Options& options, std::ostream& out, std::ostream& err) {
   eo.debugDraw = options.debugDraw;
   if (window) eo.screenSize = window->DrawableSize();
   eo.registerGame = game::RegisterGameComponents;
-  platform::Engine engine(std::move(eo));
+  session->engine = std::make_unique<platform::Engine>(std::move(eo));
+  platform::Engine& engine = *session->engine;
   engine.log().SetLevel(options.logLevel);
   storeMessages.SendTo(engine.log());
 
@@ -197,32 +209,51 @@ int RunGame(const Options& options, std::ostream& out, std::ostream& err) {
     }
   }
 
-  RoundLog rounds(out);
+  session->rounds = std::make_unique<RoundLog>(out);
+  RoundLog& rounds = *session->rounds;
   if (!options.trace.empty() && !rounds.OpenTrace(options.trace.string(), &error)) {
     err << error << "\n";
     return 2;
   }
+  // Pointers, not references: in a browser these run after this function has returned.
+  platform::Engine* live = &engine;
+  RoundLog* liveRounds = &rounds;
+  // Weak: the report hook must not keep the run alive once it has ended.
+  platform::host::SetReportSource([run = std::weak_ptr<Session>(session)] {
+    auto alive = run.lock();
+    return alive ? BuildReport(*alive->engine).dump() : std::string("null");
+  });
+
+  const bool report = options.report;
+  auto finish = [session, savedTo, report, &out, &err] {
+    platform::Engine& e = *session->engine;
+    if (!e.sceneLoadError().empty()) {
+      err << "stopped: " << e.sceneLoadError() << "\n";
+      return 1;
+    }
+    if (report) out << BuildReport(e).dump() << std::endl;
+    for (auto& p : e.scriptProblems()) err << p << "\n";
+    int code = e.scriptProblems().empty() ? 0 : 3;
+    // A change the store could not save by the end (it has named each one) fails the run.
+    if (!savedTo->Flush(platform::SqlitePrefStore::kBusyWindow)) code = std::max(code, 1);
+    return code;
+  };
+
   if (options.botRounds) {
     out << RunBot(engine, {*options.botRounds, options.seed, options.round}, rounds).dump() << std::endl;
   } else if (window) {
-    window->Run(engine, {options.frames, options.seconds}, [&](long long frame) {
-      if (frame > 0) rounds.AfterFrame(engine);
-    });
-    rounds.AfterFrame(engine);
+    return window->Run(engine, {options.frames, options.seconds},
+                       [live, liveRounds](long long frame) {
+                         if (frame > 0) liveRounds->AfterFrame(*live);
+                       },
+                       [live, liveRounds, finish] {
+                         liveRounds->AfterFrame(*live);
+                         return finish();
+                       });
   } else {
     RunWatched(engine, options.frames, options.seconds ? *options.seconds : DefaultHeadlessSeconds(engine), rounds);
   }
-
-  if (!engine.sceneLoadError().empty()) {
-    err << "stopped: " << engine.sceneLoadError() << "\n";
-    return 1;
-  }
-  if (options.report) out << BuildReport(engine).dump() << std::endl;
-  for (auto& p : engine.scriptProblems()) err << p << "\n";
-  int code = engine.scriptProblems().empty() ? 0 : 3;
-  // A change the store could not save by the end (it has named each one) fails the run.
-  if (!savedTo.Flush(platform::SqlitePrefStore::kBusyWindow)) code = std::max(code, 1);
-  return code;
+  return finish();
 }
 
 }  // namespace app

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "platform/engine/engine.h"
+#include "platform/system/host.h"
 
 namespace app {
 
@@ -78,7 +79,7 @@ platform::Vec2 GameWindow::DrawableSize() const {
           static_cast<float>(std::max(window_->DrawableHeight(), 1))};
 }
 
-bool GameWindow::Step(platform::Engine& engine) {
+bool GameWindow::Step(platform::Engine& engine, bool stepped) {
   if (closed_) return false;
   events_.clear();
   window_->PollEvents(events_);
@@ -95,29 +96,36 @@ bool GameWindow::Step(platform::Engine& engine) {
     engine.SetRenderer(nullptr);
     engine.RunFrame(0);
     lastSeconds_ = -1;  // back from minimised, the next frame is an ordinary one, not the time away
-    std::this_thread::sleep_for(std::chrono::duration<double>(kMinimisedPoll));
+    // A browser calls again when the page shows; sleeping there would only stall the page.
+    if (!platform::host::InBrowser()) std::this_thread::sleep_for(std::chrono::duration<double>(kMinimisedPoll));
     return !engine.quitRequested();
   }
   double delta = lastSeconds_ < 0 ? kFirstFrameDelta : std::clamp(now - lastSeconds_, 0.0, kMaxFrameDelta);
+  if (stepped) delta = engine.options().frameDelta;
   lastSeconds_ = now;
   engine.SetRenderer(renderer_.get());
   engine.RunFrame(delta);
   engine.SetRenderer(nullptr);
   window_->Swap();
   ++framesShown_;
+  // A browser paces its frames itself; a hand-stepped frame runs as fast as it can.
   const double spent = window_->Seconds() - now;
-  if (spent < kMinFrameSeconds) std::this_thread::sleep_for(std::chrono::duration<double>(kMinFrameSeconds - spent));
+  if (spent < kMinFrameSeconds && !stepped && !platform::host::InBrowser())
+    std::this_thread::sleep_for(std::chrono::duration<double>(kMinFrameSeconds - spent));
   return !engine.quitRequested();
 }
 
-void GameWindow::Run(platform::Engine& engine, const WindowRunLimits& limits,
-                     const std::function<void(long long frame)>& beforeFrame) {
-  for (long long frame = 0;; ++frame) {
-    if (limits.frames && frame >= *limits.frames) break;
-    if (limits.seconds && engine.time().realTime() + 1e-9 >= *limits.seconds) break;
+int GameWindow::Run(platform::Engine& engine, const WindowRunLimits& limits,
+                    const std::function<void(long long frame)>& beforeFrame, std::function<int()> finish) {
+  // Copies, not references: in a browser the passes run after this call has returned.
+  auto pass = [this, e = &engine, limits, beforeFrame, frame = 0LL](bool stepped) mutable {
+    if (limits.frames && frame >= *limits.frames) return false;
+    if (limits.seconds && e->time().realTime() + 1e-9 >= *limits.seconds) return false;
     if (beforeFrame) beforeFrame(frame);
-    if (!Step(engine)) break;
-  }
+    ++frame;
+    return Step(*e, stepped);
+  };
+  return platform::host::RunFrameLoop(std::move(pass), std::move(finish));
 }
 
 }  // namespace app

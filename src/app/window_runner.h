@@ -48,13 +48,18 @@ class GameWindow {
   platform::GlRenderer& renderer() { return *renderer_; }
   platform::Vec2 DrawableSize() const;
 
-  // Plays until the window closes, the game quits, or a limit is reached. `beforeFrame`
-  // (tests, tools) runs before each frame's events are read, with the frame's number.
-  void Run(platform::Engine& engine, const WindowRunLimits& limits = {},
-           const std::function<void(long long frame)>& beforeFrame = {});
+  // Plays until the window closes, the game quits, or a limit is reached, then runs
+  // `finish` and returns its exit code. `beforeFrame` (tests, tools) runs before each
+  // frame's events are read, with the frame's number. In a browser the page's frames drive
+  // the loop: this returns platform::host::kStillRunning at once, and everything the two
+  // functions use must outlive the call.
+  int Run(platform::Engine& engine, const WindowRunLimits& limits = {},
+          const std::function<void(long long frame)>& beforeFrame = {}, std::function<int()> finish = {});
   // One pass of the loop: events into the engine, one frame (of no time while minimised),
-  // and the picture shown. False when the window was closed or the game quit.
-  bool Step(platform::Engine& engine);
+  // and the picture shown. `stepped`: a frame of the engine's fixed length instead of the
+  // real time since the last one (the page's test hooks step frames by hand). False when
+  // the window was closed or the game quit.
+  bool Step(platform::Engine& engine, bool stepped = false);
   long long framesShown() const { return framesShown_; }
 
  private:

@@ -1,9 +1,10 @@
 #include "platform/input/script.h"
 
 #include <algorithm>
-#include <charconv>
 #include <fstream>
 #include <sstream>
+
+#include "platform/system/numbers.h"
 
 namespace platform {
 
@@ -18,9 +19,7 @@ std::vector<std::string> Words(std::string_view line) {
 }
 
 bool Number(const std::string& s, double& out) {
-  const char* end = s.data() + s.size();
-  auto [p, ec] = std::from_chars(s.data(), end, out);
-  return ec == std::errc() && p == end && std::isfinite(out);
+  return ParseNumber(s, out) && std::isfinite(out);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "platform/prefs/prefs_internal.h"
 
-#include <charconv>
+#include "platform/system/numbers.h"
+
 #include <ctime>
 #include <system_error>
 
@@ -9,9 +10,7 @@ namespace platform::prefs_internal {
 std::string PrintValue(const PrefValue& value) {
   if (const int* i = std::get_if<int>(&value)) return std::to_string(*i);
   if (const float* f = std::get_if<float>(&value)) {
-    char buffer[64];
-    auto result = std::to_chars(buffer, buffer + sizeof buffer, *f);
-    return std::string(buffer, result.ptr);
+    return FormatShortest(*f);
   }
   return std::get<std::string>(value);
 }

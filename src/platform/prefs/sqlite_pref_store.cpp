@@ -13,6 +13,7 @@
 
 #include "platform/prefs/pref_store.h"
 #include "platform/prefs/prefs_internal.h"
+#include "platform/system/host.h"
 #include "platform/system/printable.h"
 
 namespace platform {
@@ -522,7 +523,7 @@ struct SqlitePrefStore::Impl {
   void Write(std::string_view key, std::optional<Value> value) {
     if (c && unsaved.empty()) {
       int rc = WriteOne(key, value);
-      if (rc == SQLITE_OK) return;
+      if (rc == SQLITE_OK) return host::FilesChanged();
       const std::string why = ErrorText(rc);
       unsaved.insert_or_assign(std::string(key), std::move(value));
       return Failed(why, IsBusy(rc), false);
@@ -548,6 +549,7 @@ struct SqlitePrefStore::Impl {
       Failed(why, IsBusy(rc), force);
       return false;
     }
+    host::FilesChanged();
     if (!reported.empty()) {
       Info("prefs: wrote " + CountOf(unsaved.size(), "change", "changes") + " kept in memory to " + path.string());
     }

@@ -1,15 +1,17 @@
 #include "platform/render/gl_backend.h"
 
-#include <epoxy/gl.h>
-
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstddef>
 #include <future>
+#include <string>
 #include <unordered_map>
 #include <utility>
 #include <vector>
+
+#include "platform/render/gl_api.h"
+#include "platform/system/worker.h"
 
 namespace platform {
 
@@ -17,8 +19,7 @@ namespace {
 
 // ---------------------------------------------------------------- shaders
 
-constexpr const char* kMeshVertex = R"(#version 330 core
-layout(location = 0) in vec3 aPosition;
+constexpr const char* kMeshVertex = R"(layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in float aCapEnd;
 uniform mat4 uModel;
@@ -38,8 +39,7 @@ void main() {
 }
 )";
 
-constexpr const char* kMeshFragment = R"(#version 330 core
-in vec3 vWorld;
+constexpr const char* kMeshFragment = R"(in vec3 vWorld;
 in vec3 vNormal;
 uniform vec4 uColor;
 uniform vec3 uLightDirection;
@@ -73,8 +73,7 @@ void main() {
 }
 )";
 
-constexpr const char* kShadowFragment = R"(#version 330 core
-in vec3 vWorld;
+constexpr const char* kShadowFragment = R"(in vec3 vWorld;
 in vec2 vLocal;
 uniform float uStrength;
 uniform vec3 uCameraPosition;
@@ -93,16 +92,14 @@ void main() {
 }
 )";
 
-constexpr const char* kSkyVertex = R"(#version 330 core
-void main() {
+constexpr const char* kSkyVertex = R"(void main() {
   // One triangle that covers the viewport.
   vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
   gl_Position = vec4(p * 2.0 - 1.0, 0.0, 1.0);
 }
 )";
 
-constexpr const char* kSkyFragment = R"(#version 330 core
-uniform vec4 uTop;
+constexpr const char* kSkyFragment = R"(uniform vec4 uTop;
 uniform vec4 uBottom;
 uniform float uHeight;
 uniform float uHorizon;  // fraction of the height where the bottom colour is reached
@@ -116,8 +113,7 @@ void main() {
 }
 )";
 
-constexpr const char* k2DVertex = R"(#version 330 core
-layout(location = 0) in vec2 aPosition;
+constexpr const char* k2DVertex = R"(layout(location = 0) in vec2 aPosition;
 layout(location = 1) in vec2 aUv;
 layout(location = 2) in vec4 aColor;
 layout(location = 3) in vec2 aLocal;
@@ -139,8 +135,7 @@ void main() {
 }
 )";
 
-constexpr const char* k2DFragment = R"(#version 330 core
-in vec2 vUv;
+constexpr const char* k2DFragment = R"(in vec2 vUv;
 in vec4 vColor;
 in vec2 vLocal;
 flat in vec4 vShape;  // half size x, y, corner radius, edge softness (text: smoothing)
@@ -175,7 +170,8 @@ void main() {
 
 GLuint Compile(GLenum stage, const char* source, std::string* log) {
   GLuint shader = glCreateShader(stage);
-  glShaderSource(shader, 1, &source, nullptr);
+  const char* parts[] = {gl::kShaderHeader, source};
+  glShaderSource(shader, 2, parts, nullptr);
   glCompileShader(shader);
   GLint ok = 0;
   glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
@@ -334,10 +330,12 @@ std::unique_ptr<GlBackend> GlBackend::Create(std::string* error, const BackendOp
     if (error) *error = why;
     return nullptr;
   };
+#ifndef __EMSCRIPTEN__
   if (epoxy_gl_version() < 33) {
     return fail("OpenGL 3.3 is needed, the current context offers " + std::to_string(epoxy_gl_version() / 10) +
                 "." + std::to_string(epoxy_gl_version() % 10));
   }
+#endif
   auto impl = std::make_unique<Impl>();
   std::string why;
   impl->meshProgram = Link(kMeshVertex, kMeshFragment, &why);
@@ -348,7 +346,7 @@ std::unique_ptr<GlBackend> GlBackend::Create(std::string* error, const BackendOp
 
   // Baking a face takes a good part of a second on a slow machine: bake both at once.
   std::string boldWhy;
-  auto boldFace = std::async(std::launch::async, [&] { return Font::Load(options.boldFont, &boldWhy); });
+  auto boldFace = StartWork([&] { return Font::Load(options.boldFont, &boldWhy); });
   impl->fonts[0] = Font::Load(options.regularFont, &why);
   impl->fonts[1] = boldFace.get();
   if (!impl->fonts[0]) return fail(why);
@@ -471,7 +469,7 @@ void GlBackend::BeginFrame(int width, int height, Color clear) {
   glDepthMask(GL_TRUE);
   glDisable(GL_SCISSOR_TEST);
   glClearColor(clear.r, clear.g, clear.b, clear.a);
-  glClearDepth(1.0);
+  gl::ClearDepthToFar();
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   // Colour blends; destination alpha accumulates coverage, so a picture rendered on a clear
   // background keeps its transparency.

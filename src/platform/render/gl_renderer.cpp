@@ -10,6 +10,7 @@
 #include "platform/engine/engine.h"
 #include "platform/object/world.h"
 #include "platform/scene/scene.h"
+#include "platform/system/host.h"
 #include "platform/system/log.h"
 #include "platform/system/system.h"
 #include "platform/ui/ui.h"
@@ -137,6 +138,7 @@ void GlRenderer::TakeScreenshot(Engine& engine, const std::string& fileName, int
   }
   saved_.push_back(path);
   engine.log().Info("screenshot saved: " + path.string());
+  host::OfferFile(path);
 }
 
 }  // namespace platform

@@ -1,10 +1,15 @@
 #include "platform/render/window.h"
 
 #include <SDL.h>
-#include <epoxy/gl.h>
+
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
 
 #include <algorithm>
 #include <cctype>
+
+#include "platform/render/gl_api.h"
 
 namespace platform {
 
@@ -33,6 +38,12 @@ bool Set(const char* variable) {
 // Picks SDL's video driver for the next start of its video subsystem; false (and why) when
 // a window is wanted on screen but the session has no display.
 bool ChooseVideoDriver(bool offscreen, std::string* error) {
+#ifdef __EMSCRIPTEN__
+  // A page always has its canvas, and SDL has only the one driver there.
+  (void)offscreen;
+  (void)error;
+  return true;
+#endif
   // A hint set for an earlier window must not decide this one.
   SDL_ResetHint(SDL_HINT_VIDEODRIVER);
   if (offscreen) {
@@ -64,27 +75,36 @@ std::unique_ptr<Window> Window::Create(const WindowOptions& options, std::string
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return fail("cannot start SDL video");
 
   std::unique_ptr<Window> window(new Window());
+  int width = options.width, height = options.height;
+#ifdef __EMSCRIPTEN__
+  // The page lays the canvas out (the whole viewport in portrait); the window takes its size,
+  // and SDL keeps the drawing buffer at that size times the device's pixel ratio.
+  width = EM_ASM_INT({ return Math.round(Module.canvas.getBoundingClientRect().width) || $0; }, width);
+  height = EM_ASM_INT({ return Math.round(Module.canvas.getBoundingClientRect().height) || $0; }, height);
+#endif
   Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
   if (options.resizable) flags |= SDL_WINDOW_RESIZABLE;
   if (options.hidden) flags |= SDL_WINDOW_HIDDEN;
   for (int samples : {std::max(options.samples, 1), 1}) {
     SDL_GL_ResetAttributes();
+    // OpenGL ES 3.0 is what a browser calls WebGL 2.
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, gl::kEs ? 0 : 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, gl::kEs ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, samples > 1 ? 1 : 0);
     SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, samples > 1 ? samples : 0);
     window->window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                       options.width, options.height, flags);
+                                       width, height, flags);
     if (window->window_) window->context_ = SDL_GL_CreateContext(window->window_);
     if (window->context_) break;
     if (window->window_) SDL_DestroyWindow(window->window_);
     window->window_ = nullptr;
     if (samples == 1) {
-      std::string why = std::string("cannot open a window with an OpenGL 3.3 core context (video driver ") +
+      std::string why = std::string(gl::kEs ? "cannot open a canvas with WebGL 2 (video driver "
+                                            : "cannot open a window with an OpenGL 3.3 core context (video driver ") +
                         (SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "none") + ")";
       auto result = fail(why);
       SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);

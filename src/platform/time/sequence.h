@@ -14,7 +14,7 @@
 // so repeating intervals never drift.
 #pragma once
 
-#include <coroutine>
+#include "platform/time/coroutine.h"
 #include <exception>
 #include <vector>
 
@@ -46,9 +46,9 @@ struct Sequence {
     bool woke = false;  // resumed by a wait that just became due
     double lastGameDeadline = 0, lastRealDeadline = 0;
 
-    Sequence get_return_object() { return Sequence{std::coroutine_handle<promise_type>::from_promise(*this)}; }
-    std::suspend_always initial_suspend() noexcept { return {}; }
-    std::suspend_always final_suspend() noexcept { return {}; }
+    Sequence get_return_object() { return Sequence{coro::coroutine_handle<promise_type>::from_promise(*this)}; }
+    coro::suspend_always initial_suspend() noexcept { return {}; }
+    coro::suspend_always final_suspend() noexcept { return {}; }
     void return_void() {}
     void unhandled_exception() { std::terminate(); }
 
@@ -57,7 +57,7 @@ struct Sequence {
       WaitClock clock;
       double seconds;
       bool await_ready() const noexcept { return false; }
-      void await_suspend(std::coroutine_handle<>) const noexcept { p->BeginWait(clock, seconds); }
+      void await_suspend(coro::coroutine_handle<>) const noexcept { p->BeginWait(clock, seconds); }
       void await_resume() const noexcept {}
     };
     Awaiter await_transform(WaitSeconds w) { return {this, WaitClock::Game, w.seconds}; }
@@ -68,7 +68,7 @@ struct Sequence {
     bool Due() const;
   };
 
-  explicit Sequence(std::coroutine_handle<promise_type> h) : handle(h) {}
+  explicit Sequence(coro::coroutine_handle<promise_type> h) : handle(h) {}
   Sequence(Sequence&& o) noexcept : handle(o.handle) { o.handle = {}; }
   Sequence& operator=(Sequence&&) = delete;
   Sequence(const Sequence&) = delete;
@@ -76,7 +76,7 @@ struct Sequence {
     if (handle) handle.destroy();
   }
 
-  std::coroutine_handle<promise_type> handle;
+  coro::coroutine_handle<promise_type> handle;
 };
 
 // Runs the sequences of one engine.
@@ -94,7 +94,7 @@ class SequenceRunner {
   size_t count() const { return running_.size(); }
 
  private:
-  using Handle = std::coroutine_handle<Sequence::promise_type>;
+  using Handle = coro::coroutine_handle<Sequence::promise_type>;
   struct Running {
     Handle handle;
     Ref<Component> owner;

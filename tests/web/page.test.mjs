@@ -1,0 +1,164 @@
+// The browser build in headless Chromium, served on the loopback address: the page draws
+// the menu as the desktop build does, a round played through synthetic touches ends as the
+// headless run of the same timeline does, progress survives a reload, and bad input is
+// reported on the page.
+import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
+import fs from "node:fs";
+import os from "node:os";
+import path from "node:path";
+import { after, before, describe, test } from "node:test";
+import { fileURLToPath } from "node:url";
+
+import { findChromium, launch, serve } from "./browser.mjs";
+
+const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../..");
+const webDir = process.env.SOMERSAULT_WEB_DIR || path.join(repo, "build-web");
+const binary = process.env.SOMERSAULT_BINARY || path.join(repo, "build/somersault");
+const missing = !fs.existsSync(path.join(webDir, "index.html")) ? `no browser build in ${webDir} (scripts/web)`
+  : !findChromium() ? "no Chromium on PATH" : false;
+
+function tempDir() {
+  return fs.mkdtempSync(path.join(os.tmpdir(), "somersault-web-test-"));
+}
+
+// The round lines a native headless run of `script` prints at `place`.
+function nativeRounds(script, place) {
+  const data = tempDir();
+  try {
+    const out = execFileSync(binary, ["--headless", "--data", data, "--round", String(place), "--script", script],
+      { encoding: "utf8", stdio: ["ignore", "pipe", "ignore"] });
+    return out.split("\n").filter((l) => l.startsWith("{")).map((l) => JSON.parse(l)).filter((r) => r.event === "round");
+  } finally {
+    fs.rmSync(data, { recursive: true, force: true });
+  }
+}
+
+// Presses and releases of a timeline ("at T down|up"), as frame numbers of a 1/60 s run:
+// the headless runner hands an input to the first frame whose clock has reached its time.
+function timelineFrames(file) {
+  const events = [];
+  for (const raw of fs.readFileSync(file, "utf8").split("\n")) {
+    const words = raw.replace(/#.*/, "").trim().split(/\s+/);
+    if (words[0] !== "at") continue;
+    const at = Number(words[1]);
+    if (words[2] === "down" || words[2] === "up") events.push({ kind: words[2], frame: Math.ceil(at * 60 - 1e-6) });
+  }
+  return events;
+}
+
+// Mean colours of a grid of cells over a PNG (base64), decoded by the page itself.
+function cellColours(page, base64, columns, rows) {
+  return page.evaluate(`(async () => {
+    const image = new Image();
+    image.src = "data:image/png;base64,${base64}";
+    await image.decode();
+    const canvas = document.createElement("canvas");
+    canvas.width = ${columns};
+    canvas.height = ${rows};
+    const context = canvas.getContext("2d");
+    context.imageSmoothingQuality = "high";
+    context.drawImage(image, 0, 0, ${columns}, ${rows});
+    return Array.from(context.getImageData(0, 0, ${columns}, ${rows}).data);
+  })()`);
+}
+
+async function openGame(browser, server, query, viewport) {
+  const page = await browser.newPage(viewport);
+  await page.goto(server.url + (query ? "?" + query : ""));
+  await page.waitFor(`window.somersault && somersault.state() !== "loading" && (somersault.state() !== "running" || somersault.report())`);
+  return page;
+}
+
+describe("the game in a browser", { skip: missing }, () => {
+  let server, browser;
+  before(async () => {
+    server = await serve(webDir);
+    browser = await launch({ lang: "en-US" });
+  });
+  after(async () => {
+    await browser?.close();
+    await server?.close();
+  });
+
+  test("the page draws the menu as the desktop build does", async () => {
+    const page = await openGame(browser, server, "paused=1");
+    const frames = 40;
+    assert.equal(await page.evaluate(`somersault.step(${frames})`), frames);
+    const report = await page.evaluate("somersault.report()");
+    assert.ok(report.panels.some((p) => /Menu/.test(p)), `menu not shown: ${JSON.stringify(report.panels)}`);
+    const web = await page.screenshot();
+
+    // The desktop build's picture of the same frame, from its screenshot key.
+    const data = tempDir();
+    try {
+      const script = path.join(data, "shot.txt");
+      fs.writeFileSync(script, `at ${(frames - 0.5) / 60} key space\n`);
+      execFileSync(binary, ["--data", data, "--lang", "en", "--frames", String(frames + 2), "--script", script],
+        { env: { ...process.env, SDL_VIDEODRIVER: "offscreen", LIBGL_ALWAYS_SOFTWARE: "1" }, stdio: "ignore" });
+      const shots = fs.readdirSync(path.join(data, "screenshots"));
+      assert.equal(shots.length, 1, "the desktop build took no screenshot");
+      const native = fs.readFileSync(path.join(data, "screenshots", shots[0])).toString("base64");
+
+      const columns = 9, rows = 16;
+      const a = await cellColours(page, web, columns, rows), b = await cellColours(page, native, columns, rows);
+      let far = 0, worst = 0;
+      for (let i = 0; i < a.length; i += 4) {
+        const d = Math.max(...[0, 1, 2].map((c) => Math.abs(a[i + c] - b[i + c])));
+        worst = Math.max(worst, d);
+        if (d > 24) ++far;
+      }
+      // Loosely: the same picture, give or take the idle sway and antialiasing.
+      assert.ok(far <= (columns * rows) / 20, `${far} of ${columns * rows} cells differ by more than 24 (worst ${worst})`);
+    } finally {
+      fs.rmSync(data, { recursive: true, force: true });
+    }
+  });
+
+  test("a round played by touch ends as the headless run of the same timeline, and its best survives a reload", async () => {
+    const timeline = path.join(repo, "assets/demo/place-0.txt");
+    const [expected] = nativeRounds(timeline, 0);
+    assert.ok(expected, "the headless run ended no round");
+
+    const page = await openGame(browser, server, "round=0&paused=1");
+    const centre = await page.evaluate(`(() => { const r = Module.canvas.getBoundingClientRect();
+      return [r.left + r.width / 2, r.top + r.height / 2]; })()`);
+    let frame = 0;
+    for (const { kind, frame: due } of timelineFrames(timeline)) {
+      // The touch waits in the page's event queue and reaches the game in frame `due`.
+      await page.evaluate(`somersault.step(${due - 1 - frame})`);
+      frame = due - 1;
+      await page.touch(kind === "down" ? "touchStart" : "touchEnd", centre[0], centre[1]);
+    }
+    const roundLine = () => page.evaluate(`somersault.lines().map((l) => { try { return JSON.parse(l); } catch { return null; } })
+      .filter((r) => r && r.event === "round")`);
+    for (let i = 0; i < 600 && (await roundLine()).length === 0; ++i) await page.evaluate("somersault.step(10)");
+    const rounds = await roundLine();
+    assert.equal(rounds.length, 1, "the page ended no round");
+    assert.deepEqual(rounds[0], expected);
+
+    const best = (await page.evaluate("somersault.report()")).bestFlipCount;
+    assert.equal(best, expected.best);
+    assert.ok(best > 0);
+    await page.evaluate("somersault.saved()");
+    await page.goto(server.url);
+    await page.waitFor(`window.somersault && somersault.report()`);
+    assert.equal((await page.evaluate("somersault.report()")).bestFlipCount, best, "the best flips were lost on reload");
+  });
+
+  for (const { name, script, says } of [
+    { name: "a timeline that does not exist", script: "demo/no-such-place.txt", says: /no-such-place/ },
+    { name: "a file that is not a timeline", script: "scenes/main.json", says: /main\.json/ },
+  ]) {
+    test(`a ?script= naming ${name} is reported on the page`, async () => {
+      const page = await openGame(browser, server, "script=" + encodeURIComponent(script));
+      assert.equal(await page.evaluate("somersault.state()"), "exited");
+      assert.equal(await page.evaluate("somersault.exitCode()"), 2);
+      const shown = await page.evaluate(`(() => { const m = document.getElementById("message");
+        return { hidden: m.hidden, error: m.classList.contains("error"), text: m.textContent }; })()`);
+      assert.equal(shown.hidden, false);
+      assert.equal(shown.error, true);
+      assert.match(shown.text, says);
+    });
+  }
+});
