@@ -10,6 +10,8 @@ endif()
 # A JSON parse error is an exception; without these it would abort the page.
 add_compile_options(-fexceptions)
 add_link_options(-fexceptions)
+# EM_ASM blocks name their arguments $0, $1.
+add_compile_options(-Wno-dollar-in-identifier-extension)
 
 set(web_headers ${CMAKE_BINARY_DIR}/web-include)
 file(MAKE_DIRECTORY ${web_headers})

@@ -1,8 +1,9 @@
 #include "platform/ads/simulated_network.h"
 
-#include <charconv>
 #include <cmath>
 #include <limits>
+
+#include "platform/system/numbers.h"
 
 namespace platform {
 
@@ -34,8 +35,7 @@ namespace {
 
 bool ParseSeconds(std::string_view key, std::string_view value, double& out, std::string* error) {
   double v = 0;
-  auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), v);
-  if (ec != std::errc() || end != value.data() + value.size() || !std::isfinite(v) || v < 0) {
+  if (!ParseNumber(value, v) || !std::isfinite(v) || v < 0) {
     if (error) *error = std::string(key) + " takes seconds (0 or more), not '" + std::string(value) + "'";
     return false;
   }
@@ -62,8 +62,7 @@ bool SimulatedAdSettings::Parse(std::string_view text, SimulatedAdSettings& out,
     std::string_view key = item.substr(0, eq), value = item.substr(eq + 1);
     if (key == "fill") {
       double f = 0;
-      auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), f);
-      if (ec != std::errc() || end != value.data() + value.size() || !(f >= 0 && f <= 1)) {
+      if (!ParseNumber(value, f) || !(f >= 0 && f <= 1)) {
         if (error) *error = "fill takes a share from 0 to 1, not '" + std::string(value) + "'";
         return false;
       }
