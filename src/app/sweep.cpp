@@ -1,7 +1,6 @@
 #include "app/sweep.h"
 
 #include <poll.h>
-#include <sched.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,7 +14,6 @@
 #include <map>
 #include <memory>
 #include <sstream>
-#include <thread>
 
 #include "app/bot.h"
 #include "app/round_log.h"
@@ -26,6 +24,7 @@
 #include "platform/object/world.h"
 #include "platform/prefs/pref_store.h"
 #include "platform/render/font.h"
+#include "platform/system/worker.h"
 
 namespace app {
 
@@ -100,15 +99,7 @@ SweepRound PlayCell(const SweepSource& source, const SweepSettings& s, int chara
   return result;
 }
 
-int Cores() {
-#if defined(__EMSCRIPTEN__)
-  return 1;  // no worker processes in a browser
-#else
-  cpu_set_t set;
-  if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
-  return std::max(1u, std::thread::hardware_concurrency());
-#endif
-}
+int Cores() { return platform::UsableCores(); }
 
 struct Job {
   int crouch, air;

@@ -17,6 +17,9 @@ inline constexpr bool kThreads = false;
 inline constexpr bool kThreads = true;
 #endif
 
+// The cores this process may run on (its CPU affinity), at least 1; 1 without threads.
+int UsableCores();
+
 // Starts `work` on another thread when there are threads; otherwise it runs, on the
 // calling thread, at the first get() or wait() of the returned future.
 template <class F>
