@@ -24,6 +24,7 @@
 #include "platform/object/world.h"
 #include "platform/prefs/pref_store.h"
 #include "platform/render/font.h"
+#include "platform/system/host.h"
 #include "platform/system/worker.h"
 
 namespace app {
@@ -180,9 +181,7 @@ std::optional<SweepMap> Sweep(const SweepSource& source, const SweepSettings& se
 
   int workers = settings.jobs > 0 ? settings.jobs : Cores();
   workers = std::clamp(workers, 1, total);
-#if defined(__EMSCRIPTEN__)
-  workers = 1;
-#endif
+  if (platform::host::InBrowser()) workers = 1;  // a page starts no worker processes
   if (workers == 1) {
     for (int i = 0; i < total; ++i) {
       std::string why;
