@@ -20,6 +20,7 @@
 #include "screens/utilitie_restart.h"
 #include "ui/block_content.h"
 #include "ui/snap_scrolling.h"
+#include "ui/spin_hint.h"
 #include "ui/ui_manager.h"
 
 namespace game {
@@ -49,6 +50,7 @@ void RegisterGameComponents(platform::ComponentRegistry& registry) {
   registry.Register<SnapScrolling>("SnapScrolling");
   registry.Method<SnapScrolling, bool>("SetScrolling", &SnapScrolling::SetScrolling);
   registry.Register<BlockContent>("BlockContent");
+  registry.Register<SpinHint>("SpinHint");
 }
 
 }  // namespace game

@@ -85,7 +85,11 @@ platform::Sequence UIManager::ShowGameOverLater() {
   SetActive(menuPanel, false);
   SetActive(gameOverPanel, true);
   SetActive(playPanel, false);
-  if (auto* next = nextPlaceButton.get()) next->gameObject().SetActive(!GameManager::Instance().roundFailed);
+  GameManager& manager = GameManager::Instance();
+  if (auto* next = nextPlaceButton.get()) next->gameObject().SetActive(!manager.roundFailed);
+  // Past the last place "next" wraps to the first: the card says so rather than surprise.
+  const bool lastPlace = manager.PlaceIndex() >= static_cast<int>(manager.trickPlaces.size()) - 1;
+  SetActive(allPlacesDoneNote, !manager.roundFailed && lastPlace);
   RefreshScoreTexts();
 }
 

@@ -51,6 +51,9 @@ class UIManager : public Singleton<UIManager> {
   platform::Ref<platform::GameObject> reservedPanel;
   platform::Ref<platform::GameObject> adOverlay;  // switched on by the game controller, never here
   platform::Ref<platform::GameObject> startupObject;
+  // Optional: a line on the end-of-round card, shown with the next-place button after the
+  // last place, where "next" goes back to the first.
+  platform::Ref<platform::GameObject> allPlacesDoneNote;
 
   void Fields(platform::FieldVisitor& v) override {
     v("flipsText", flipsText);
@@ -75,6 +78,7 @@ class UIManager : public Singleton<UIManager> {
     v("reservedPanel", reservedPanel);
     v("adOverlay", adOverlay);
     v("startupObject", startupObject);
+    v("allPlacesDoneNote", allPlacesDoneNote);
   }
 
   void Awake() override;

@@ -21,6 +21,30 @@ class SidePictures : public GameFrameTest {
       }
     return n;
   }
+  // Relative luminance of an sRGB pixel, 0..1.
+  static double Luminance(const uint8_t* p) {
+    auto linear = [](uint8_t v) {
+      const double c = v / 255.0;
+      return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(p[0]) + 0.7152 * linear(p[1]) + 0.0722 * linear(p[2]);
+  }
+  // The contrast ratio between a label's ink and what it sits on, inside its rect: the most
+  // common luminance there is the ground, the one farthest from it the ink.
+  static double InkContrast(const Image& frame, const UiRect& r) {
+    std::vector<double> lums;
+    for (int y = static_cast<int>(r.min.y); y < static_cast<int>(r.max.y); ++y)
+      for (int x = static_cast<int>(r.min.x); x < static_cast<int>(r.max.x); ++x)
+        lums.push_back(Luminance(At(frame, {static_cast<float>(x), static_cast<float>(y)})));
+    if (lums.empty()) return 0;
+    std::vector<double> sorted = lums;
+    std::sort(sorted.begin(), sorted.end());
+    const double ground = sorted[sorted.size() / 2];
+    double ink = ground;
+    for (double l : lums)
+      if (std::abs(l - ground) > std::abs(ink - ground)) ink = l;
+    return (std::max(ink, ground) + 0.05) / (std::min(ink, ground) + 0.05);
+  }
   void Click(const std::string& path) {
     engine->world().FindByPath(path)->GetComponent<platform::Button>()->Click();
     engine->RunFrames(3);
@@ -48,6 +72,19 @@ TEST_F(SidePictures, TheTrickListShowsTheSelectedTricksMannequinBetweenTheTitleA
   list.content->SetAnchoredPosition({list.cellPositions[3].x, 0});
   engine->RunFrames(3);
   EXPECT_GT(Changed(firstTrick, Frame(), 0, bandBottom, kW, bandTop), 2000);
+}
+
+TEST_F(SidePictures, TheVersionTagReadsOnTheLightMenuAndOnTheDarkChooserSheet) {
+  Start("en");
+  if (HasFatalFailure() || IsSkipped()) return;
+  const UiRect tag = RectOf("Canvas/Startup/Version/Label");
+  ASSERT_GT(tag.width(), 20);
+  const double onMenu = InkContrast(Frame(), tag);
+  Click("Canvas/Menu/Characters");
+  const double onChooser = InkContrast(Frame(), tag);
+  // 4.5 : 1, what small text needs to be read easily.
+  EXPECT_GE(onMenu, 4.5);
+  EXPECT_GE(onChooser, 4.5);
 }
 
 }  // namespace

@@ -320,4 +320,39 @@ TEST(Buttons, NextPlaceAdvancesOnePlace) {
   EXPECT_EQ(g.controller().State(), GameState::Playing);
 }
 
+struct LastPlaceCase {
+  const char* name;
+  int place;
+  bool onTarget;
+  bool note;  // "All places done — back to the first" on the card
+};
+void PrintTo(const LastPlaceCase& c, std::ostream* os) { *os << c.name; }
+
+class AllPlacesDone : public ::testing::TestWithParam<LastPlaceCase> {};
+
+TEST_P(AllPlacesDone, TheCardSaysSoWhenTheNextPlaceIsTheFirstAgain) {
+  platform::MemoryPrefStore store;
+  store.SetInt("CurrentTrikPalaceNum", GetParam().place);
+  store.SetInt("IsView", 1);  // no rate prompt over the card
+  Game g(store, "ui_game_flow", "ru");
+  g.controller().SetState(GameState::Playing);
+  g.manager().roundFailed = !GetParam().onTarget;
+  g.controller().SetState(GameState::RoundOver);
+  g.ui().RefreshPanels();
+  g.RunSeconds(2.1);
+  EXPECT_EQ(g.Active("Canvas/GameOver/Card/AllPlacesDone"), GetParam().note);
+  if (!GetParam().note) return;
+  EXPECT_EQ(g.Label("Canvas/GameOver/Card/AllPlacesDone"), "Все места пройдены — снова с первого");
+  g.Click("Canvas/GameOver/Card/NextPlace");
+  g.RunUntilReloaded();
+  EXPECT_EQ(g.manager().PlaceIndex(), 0) << "the wrap is kept";
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, AllPlacesDone,
+                         ::testing::Values(LastPlaceCase{"FirstPlace", 0, true, false},
+                                           LastPlaceCase{"MiddlePlace", 1, true, false},
+                                           LastPlaceCase{"LastPlace", 2, true, true},
+                                           LastPlaceCase{"LastPlaceMissed", 2, false, false}),
+                         [](const auto& param) { return std::string(param.param.name); });
+
 }  // namespace

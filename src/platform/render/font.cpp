@@ -271,4 +271,18 @@ std::string Font::Wrap(std::string_view utf8, float pixelSize, float maxWidth) c
   return result;
 }
 
+Vec2 FontMeasurer::Measure(std::string_view utf8, float size, bool bold, float maxWidth) const {
+  const Font& face = *faces_[bold ? 1 : 0];
+  if (maxWidth > 0 && face.Measure(utf8, size).x > maxWidth) return face.Measure(face.Wrap(utf8, size, maxWidth), size);
+  return face.Measure(utf8, size);
+}
+
+std::unique_ptr<FontMeasurer> FontMeasurer::Load(std::string* error) {
+  auto out = std::make_unique<FontMeasurer>();
+  out->faces_[0] = Font::Load(kRegular, error);
+  if (out->faces_[0]) out->faces_[1] = Font::Load(kBold, error);
+  if (!out->faces_[0] || !out->faces_[1]) return nullptr;
+  return out;
+}
+
 }  // namespace platform

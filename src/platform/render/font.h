@@ -89,4 +89,20 @@ class Font {
   std::vector<uint8_t> atlas_;
 };
 
+// The renderer's two faces without a GL context, for measuring text (tests, tools): regular
+// and bold DejaVu Sans, as the window draws with them. Measures are in the units of `size`.
+class FontMeasurer {
+ public:
+  static constexpr const char* kRegular = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+  static constexpr const char* kBold = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+  // nullptr and a message naming the file when a face cannot be read.
+  static std::unique_ptr<FontMeasurer> Load(std::string* error);
+  // As UiSystem::TextMeasurer: broken into lines no wider than maxWidth when it is above 0
+  // and the text is wider, as the UI painter draws a label.
+  Vec2 Measure(std::string_view utf8, float size, bool bold, float maxWidth = 0) const;
+
+ private:
+  std::unique_ptr<Font> faces_[2];
+};
+
 }  // namespace platform

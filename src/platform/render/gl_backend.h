@@ -24,8 +24,8 @@ namespace platform {
 using TextureId = uint32_t;  // 0 = none
 
 struct BackendOptions {
-  std::filesystem::path regularFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-  std::filesystem::path boldFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+  std::filesystem::path regularFont = FontMeasurer::kRegular;
+  std::filesystem::path boldFont = FontMeasurer::kBold;
 };
 
 class GlBackend {

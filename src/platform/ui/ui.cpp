@@ -94,6 +94,16 @@ std::optional<Vec2> ReadPngSize(const std::filesystem::path& file) {
 }  // namespace
 
 UiSystem::UiSystem(Engine& engine) : engine_(&engine) {}
+
+std::optional<Vec2> UiSystem::MeasureText(std::string_view utf8, float size, bool bold, float maxWidth) const {
+  if (!measurer_) return std::nullopt;
+  return measurer_(utf8, size, bold, maxWidth);
+}
+
+std::optional<Vec2> UiSystem::MeasureText(const Text& label) const {
+  const auto* rect = label.gameObject().GetComponent<RectTransform>();
+  return MeasureText(label.text(), label.fontSize(), label.bold(), rect ? rect->rectWidth() : 0);
+}
 UiSystem::~UiSystem() = default;
 
 // ------------------------------------------------------------------ hit testing

@@ -8,6 +8,7 @@
 // that ScrollRect instead, and the release clicks nothing.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -67,6 +68,18 @@ class UiSystem {
   // The current press (or the one released this frame) started on a UI raycast target.
   bool pointerOverUi() const { return overUi_; }
 
+  // Text measuring as the renderer draws it: the width of the widest line and the height of
+  // the block of `utf8` at `size` units per em, in those same units, broken at spaces into
+  // lines no wider than `maxWidth` where it can be (as a label wider than its rect is drawn;
+  // 0: no breaking). None until one is installed (a font-only one for tests and tools:
+  // platform/render/font.h's FontMeasurer).
+  using TextMeasurer = std::function<Vec2(std::string_view utf8, float size, bool bold, float maxWidth)>;
+  void SetTextMeasurer(TextMeasurer measurer) { measurer_ = std::move(measurer); }
+  bool canMeasureText() const { return static_cast<bool>(measurer_); }
+  std::optional<Vec2> MeasureText(std::string_view utf8, float size, bool bold, float maxWidth = 0) const;
+  // A label's own text at its own size and weight in its own rect, canvas units.
+  std::optional<Vec2> MeasureText(const Text& label) const;
+
   // A strip at the bottom of the screen, pixels, that canvases keep clear of (a banner's).
   void SetReservedBottom(float pixels) { reservedBottom_ = pixels > 0 ? pixels : 0; }
   float reservedBottom() const { return reservedBottom_; }
@@ -89,6 +102,7 @@ class UiSystem {
   void Fill(std::vector<UiDrawItem>& out, size_t start) const;
 
   Engine* engine_;
+  TextMeasurer measurer_;
   Press press_;
   bool overUi_ = false;
   float reservedBottom_ = 0;
