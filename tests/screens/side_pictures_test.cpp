@@ -2,7 +2,10 @@
 // chooser's mannequin, the rate prompt over the end-of-round card.
 #include "game_frames.h"
 
+#include "core/game_controller.h"
+#include "core/game_manager.h"
 #include "platform/prefs/pref_store.h"
+#include "ui/ui_manager.h"
 #include "ui/snap_scrolling.h"
 
 namespace game {
@@ -85,6 +88,34 @@ TEST_F(SidePictures, TheVersionTagReadsOnTheLightMenuAndOnTheDarkChooserSheet) {
   // 4.5 : 1, what small text needs to be read easily.
   EXPECT_GE(onMenu, 4.5);
   EXPECT_GE(onChooser, 4.5);
+}
+
+TEST_F(SidePictures, TheRatePromptCoversTheCardAndItsLitStarsShowGoldAndItsUnlitOnesDark) {
+  Start("en");
+  if (HasFatalFailure() || IsSkipped()) return;
+  // A round that ended on the target, as the landing leaves it.
+  auto& controller = GameController::Instance();
+  controller.SetState(GameState::Playing);
+  UIManager::Instance().RefreshPanels();
+  GameManager::Instance().roundFailed = false;
+  controller.SetState(GameState::RoundOver);
+  UIManager::Instance().RefreshPanels();
+  engine->RunSeconds(engine->time().realTime() + UIManager::kGameOverDelay + 0.2);
+  ASSERT_TRUE(Shown("Canvas/GameOver/Card/NextPlace/Rate"));
+  Click("Canvas/GameOver/Card/NextPlace/Rate/Stars/Star3");
+  const Image frame = Frame();
+  // Retry's orange is nowhere at its own centre: the prompt is drawn over it.
+  const UiRect retry = RectOf("Canvas/GameOver/Card/Restart");
+  const platform::Color orange =
+      engine->world().FindByPath("Canvas/GameOver/Card/Restart")->GetComponent<platform::UiImage>()->color();
+  EXPECT_FALSE(Near(At(frame, retry.center()), orange, 40)) << Describe(At(frame, retry.center()));
+  // Star 3 lit: gold (red and green well above blue); star 4 unlit: dark.
+  const uint8_t* lit = At(frame, RectOf("Canvas/GameOver/Card/NextPlace/Rate/Stars/Star3").center());
+  const uint8_t* unlit = At(frame, RectOf("Canvas/GameOver/Card/NextPlace/Rate/Stars/Star4").center());
+  EXPECT_GT(lit[0], 200) << Describe(lit);
+  EXPECT_GT(lit[1], 150) << Describe(lit);
+  EXPECT_LT(lit[2], 110) << Describe(lit);
+  EXPECT_LT(unlit[0] + unlit[1] + unlit[2], 120) << Describe(unlit);
 }
 
 }  // namespace
