@@ -146,6 +146,66 @@ describe("the game in a browser", { skip: missing }, () => {
     assert.equal((await page.evaluate("somersault.report()")).bestFlipCount, best, "the best flips were lost on reload");
   });
 
+  test("the canvas fills a portrait screen at the device's pixel ratio, and a landscape one gets a portrait column", async () => {
+    for (const { viewport, css, buffer } of [
+      { viewport: { width: 540, height: 960, pixelRatio: 1 }, css: [540, 960], buffer: [540, 960] },
+      { viewport: { width: 360, height: 740, pixelRatio: 3 }, css: [360, 740], buffer: [1080, 2220] },
+      { viewport: { width: 1280, height: 720, pixelRatio: 1, mobile: false }, css: [405, 720], buffer: [405, 720] },
+    ]) {
+      const page = await openGame(browser, server, "paused=1", viewport);
+      await page.evaluate("somersault.step(2)");
+      const seen = await page.evaluate(`(() => { const c = Module.canvas, r = c.getBoundingClientRect();
+        return { css: [Math.round(r.width), Math.round(r.height)], buffer: [c.width, c.height], left: Math.round(r.left) }; })()`);
+      const label = JSON.stringify(viewport);
+      assert.deepEqual(seen.css, css, label);
+      assert.deepEqual(seen.buffer, buffer, label);
+      assert.equal(seen.left, Math.round((viewport.width - css[0]) / 2), `${label}: the column is centred`);
+      await page.send("Page.close").catch(() => {});
+    }
+  });
+
+  test("the space key downloads a screenshot as a PNG and the page keeps no copy", async () => {
+    const downloads = tempDir();
+    try {
+      await browser.send("Browser.setDownloadBehavior", { behavior: "allow", downloadPath: downloads, eventsEnabled: true });
+      const page = await openGame(browser, server, "paused=1");
+      await page.evaluate("somersault.step(30)");
+      const done = browser.waitForEvent("Browser.downloadProgress", undefined, 30000);
+      await page.pressKey(" ", "Space", 32);
+      await page.evaluate("somersault.step(3)");
+      const offered = await page.evaluate("somersault.downloads()");
+      assert.equal(offered.length, 1, "one press, one picture");
+      assert.match(offered[0].name, /^screenshot.*\.png$/);
+      for (let progress = await done; progress.state !== "completed"; ) {
+        assert.notEqual(progress.state, "canceled");
+        progress = await browser.waitForEvent("Browser.downloadProgress", undefined, 30000);
+      }
+      const files = fs.readdirSync(downloads);
+      assert.equal(files.length, 1);
+      const png = fs.readFileSync(path.join(downloads, files[0]));
+      assert.deepEqual([...png.subarray(1, 4)], [0x50, 0x4e, 0x47], "not a PNG");
+      assert.equal(png.length, offered[0].bytes);
+      const kept = await page.evaluate(`(() => { try { return FS.readdir("/persistent/somersault/screenshots").filter((n) => n.endsWith(".png")); }
+        catch (e) { return []; } })()`);
+      assert.deepEqual(kept, []);
+    } finally {
+      fs.rmSync(downloads, { recursive: true, force: true });
+    }
+  });
+
+  test("the texts follow the browser's language", async () => {
+    const russian = await launch({ lang: "ru-RU" });
+    try {
+      const page = await openGame(russian, server, "paused=1");
+      await page.evaluate("somersault.step(40)");
+      const labels = JSON.stringify((await page.evaluate("somersault.report()")).labels);
+      assert.match(labels, /Играть/);
+      assert.doesNotMatch(labels, /"Play"/);
+    } finally {
+      await russian.close();
+    }
+  });
+
   for (const { name, script, says } of [
     { name: "a timeline that does not exist", script: "demo/no-such-place.txt", says: /no-such-place/ },
     { name: "a file that is not a timeline", script: "scenes/main.json", says: /main\.json/ },

@@ -61,6 +61,31 @@ bool ChooseVideoDriver(bool offscreen, std::string* error) {
   return true;
 }
 
+bool IsSoftwareRenderer(const std::string& name) {
+  for (const char* software : {"llvmpipe", "softpipe", "Software Rasterizer", "swrast", "SwiftShader"})
+    if (name.find(software) != std::string::npos) return true;
+  return false;
+}
+
+#ifdef __EMSCRIPTEN__
+// The browser's real renderer ("ANGLE (Google, Vulkan 1.3.0 (SwiftShader Device ...))"), from
+// a context of its own; "" when the browser keeps it to itself.
+std::string BrowserRendererName() {
+  char name[256] = {};
+  EM_ASM(
+      {
+        var gl = document.createElement("canvas").getContext("webgl2");
+        var info = gl && gl.getExtension("WEBGL_debug_renderer_info");
+        var text = info ? gl.getParameter(info.UNMASKED_RENDERER_WEBGL) : "";
+        var lose = gl && gl.getExtension("WEBGL_lose_context");
+        if (lose) lose.loseContext();
+        stringToUTF8(String(text || ""), $0, $1);
+      },
+      name, static_cast<int>(sizeof name));
+  return name;
+}
+#endif
+
 }  // namespace
 
 std::unique_ptr<Window> Window::Create(const WindowOptions& options, std::string* error) {
@@ -85,7 +110,13 @@ std::unique_ptr<Window> Window::Create(const WindowOptions& options, std::string
   Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
   if (options.resizable) flags |= SDL_WINDOW_RESIZABLE;
   if (options.hidden) flags |= SDL_WINDOW_HIDDEN;
-  for (int samples : {std::max(options.samples, 1), 1}) {
+  int wantedSamples = std::max(options.samples, 1);
+#ifdef __EMSCRIPTEN__
+  // A canvas keeps the attributes of its first context, so the choice is made before it:
+  // a browser drawing on the CPU (SwiftShader) pays for every sample as llvmpipe does.
+  if (IsSoftwareRenderer(BrowserRendererName())) wantedSamples = 1;
+#endif
+  for (int samples : {wantedSamples, 1}) {
     SDL_GL_ResetAttributes();
     // OpenGL ES 3.0 is what a browser calls WebGL 2.
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
@@ -295,16 +326,15 @@ void Window::InjectChange(Change change) {
 }
 
 std::string Window::GlRendererName() const {
+#ifdef __EMSCRIPTEN__
+  // WebGL names itself only "WebKit WebGL"; the browser tells the real one on request.
+  if (std::string name = BrowserRendererName(); !name.empty()) return name;
+#endif
   const auto* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
   return name ? name : "";
 }
 
-bool Window::SoftwareGl() const {
-  const std::string name = GlRendererName();
-  for (const char* software : {"llvmpipe", "softpipe", "Software Rasterizer", "swrast"})
-    if (name.find(software) != std::string::npos) return true;
-  return false;
-}
+bool Window::SoftwareGl() const { return IsSoftwareRenderer(GlRendererName()); }
 
 void Window::Swap() {
   SDL_GL_SwapWindow(window_);
