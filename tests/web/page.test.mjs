@@ -93,8 +93,9 @@ describe("the game in a browser", { skip: missing }, () => {
     const data = tempDir();
     try {
       const script = path.join(data, "shot.txt");
-      fs.writeFileSync(script, `at ${(frames - 0.5) / 60} key space\n`);
-      execFileSync(binary, ["--data", data, "--lang", "en", "--frames", String(frames + 2), "--script", script],
+      // A window plays in real time: the key comes at about the same moment of the menu.
+      fs.writeFileSync(script, `at ${frames / 60} key space\n`);
+      execFileSync(binary, ["--data", data, "--lang", "en", "--seconds", String(frames / 60 + 0.5), "--script", script],
         { env: { ...process.env, SDL_VIDEODRIVER: "offscreen", LIBGL_ALWAYS_SOFTWARE: "1" }, stdio: "ignore" });
       const shots = fs.readdirSync(path.join(data, "screenshots"));
       assert.equal(shots.length, 1, "the desktop build took no screenshot");
@@ -167,20 +168,18 @@ describe("the game in a browser", { skip: missing }, () => {
   test("the space key downloads a screenshot as a PNG and the page keeps no copy", async () => {
     const downloads = tempDir();
     try {
-      await browser.send("Browser.setDownloadBehavior", { behavior: "allow", downloadPath: downloads, eventsEnabled: true });
+      await browser.send("Browser.setDownloadBehavior", { behavior: "allow", downloadPath: downloads });
       const page = await openGame(browser, server, "paused=1");
       await page.evaluate("somersault.step(30)");
-      const done = browser.waitForEvent("Browser.downloadProgress", undefined, 30000);
       await page.pressKey(" ", "Space", 32);
       await page.evaluate("somersault.step(3)");
       const offered = await page.evaluate("somersault.downloads()");
       assert.equal(offered.length, 1, "one press, one picture");
       assert.match(offered[0].name, /^screenshot.*\.png$/);
-      for (let progress = await done; progress.state !== "completed"; ) {
-        assert.notEqual(progress.state, "canceled");
-        progress = await browser.waitForEvent("Browser.downloadProgress", undefined, 30000);
-      }
-      const files = fs.readdirSync(downloads);
+      // The browser writes the file under a temporary name and renames it when it is complete.
+      const complete = () => fs.readdirSync(downloads).filter((n) => n.endsWith(".png"));
+      for (let i = 0; i < 1200 && complete().length === 0; ++i) await new Promise((r) => setTimeout(r, 50));
+      const files = complete();
       assert.equal(files.length, 1);
       const png = fs.readFileSync(path.join(downloads, files[0]));
       assert.deepEqual([...png.subarray(1, 4)], [0x50, 0x4e, 0x47], "not a PNG");
