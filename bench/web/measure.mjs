@@ -60,23 +60,30 @@ try {
   console.log(`round in real time: work per frame median ${stats.medianMs.toFixed(2)} ms, p95 ${stats.p95Ms.toFixed(2)} ms` +
     ` over ${stats.frames} frames; ${(shown / ((Date.now() - t0) / 1000)).toFixed(1)} frames shown a second`);
 
-  // Headless, as fast as it goes: the same timeline for `frames` frames, web and native.
-  const headless = await browser.newPage();
-  await headless.goto(server.url + `?headless&round=0&script=${timeline}&frames=${frames}`);
-  const webMs = await headless.waitFor("window.somersault && somersault.runMs()", 600000);
+  // Headless, as fast as it goes: the same timeline for 1 and for `frames` frames, web and
+  // native; the difference is the loop alone (start-up and the scene load cancel out).
+  const webRun = async (n) => {
+    const headless = await browser.newPage();
+    await headless.goto(server.url + `?headless&round=0&script=${timeline}&frames=${n}`);
+    const ms = await headless.waitFor("window.somersault && somersault.runMs()", 600000);
+    await headless.send("Page.close").catch(() => {});
+    return ms;
+  };
   const data = fs.mkdtempSync(path.join(os.tmpdir(), "somersault-bench-"));
-  const nativeRuns = [];
-  for (let i = 0; i < 3; ++i) {
+  const nativeRun = (n) => {
     const t = process.hrtime.bigint();
     execFileSync(binary, ["--headless", "--data", data, "--round", "0", "--script", path.join(repo, "assets", timeline),
-      "--frames", String(frames)], { stdio: "ignore" });
-    nativeRuns.push(Number(process.hrtime.bigint() - t) / 1e6);
-  }
+      "--frames", String(n)], { stdio: "ignore" });
+    return Number(process.hrtime.bigint() - t) / 1e6;
+  };
+  const best = async (run, n) => { let m = Infinity; for (let i = 0; i < 3; ++i) m = Math.min(m, await run(n)); return m; };
+  const web1 = await best(webRun, 1), webN = await best(webRun, frames);
+  const native1 = await best(nativeRun, 1), nativeN = await best(nativeRun, frames);
   fs.rmSync(data, { recursive: true, force: true });
-  const nativeMs = Math.min(...nativeRuns);
-  const webFps = frames / (webMs / 1000), nativeFps = frames / (nativeMs / 1000);
-  console.log(`headless ${frames} frames: web ${webMs.toFixed(0)} ms (${webFps.toFixed(0)} fps), ` +
-    `native ${nativeMs.toFixed(0)} ms (${nativeFps.toFixed(0)} fps): web/native ${(webFps / nativeFps).toFixed(2)}`);
+  const webFps = (frames - 1) / ((webN - web1) / 1000), nativeFps = (frames - 1) / ((nativeN - native1) / 1000);
+  console.log(`headless start-up and first frame: web ${web1.toFixed(0)} ms, native ${native1.toFixed(0)} ms (whole process)`);
+  console.log(`headless loop, ${frames} frames: web ${webFps.toFixed(0)} fps (${(1000 / webFps * 1000).toFixed(0)} us a frame), ` +
+    `native ${nativeFps.toFixed(0)} fps (${(1000 / nativeFps * 1000).toFixed(0)} us): web/native ${(webFps / nativeFps).toFixed(2)}`);
 } finally {
   await browser.close();
   await server.close();
