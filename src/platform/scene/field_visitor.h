@@ -101,6 +101,11 @@ class FieldVisitor {
   virtual void Reject(const char* name, const std::string& reason) { (void)name, (void)reason; }
   // True while reading authored data (as opposed to writing or listing it).
   virtual bool reading() const { return false; }
+  // While reading: the shape of the data under `name` (Absent when it is left out, and
+  // always when writing or listing). Lets a field take one of two shapes (a path or an
+  // inline record) and tells a field left out from one given its default value.
+  enum class Shape { Absent, Null, Boolean, Number, String, List, Record };
+  virtual Shape Authored(const char* name) const { return (void)name, Shape::Absent; }
 
   void operator()(const char* name, bool& v) { Visit(name, v); }
   void operator()(const char* name, int& v) { Visit(name, v); }

@@ -1,6 +1,8 @@
 #include "platform/scene/scene.h"
 
+#include <cfloat>
 #include <climits>
+#include <cmath>
 #include <cstdint>
 #include <fstream>
 #include <sstream>
@@ -36,11 +38,59 @@ std::string Describe(const Where& w, const std::string& field) {
 
 std::string TypeName(const json& j) { return j.type_name(); }
 
+// A number a float holds: JSON numbers past ±3.4e38 would turn into infinities.
 bool ReadFloat(const json& j, float& out) {
   if (!j.is_number()) return false;
-  out = j.get<float>();
+  const double d = j.get<double>();
+  if (!(std::fabs(d) <= double{FLT_MAX})) return false;
+  out = static_cast<float>(d);
   return true;
 }
+
+bool FitsInt(const json& j) {
+  if (!j.is_number_integer()) return false;
+  return j.is_number_unsigned() ? j.get<uint64_t>() <= uint64_t{INT_MAX}
+                                : j.get<int64_t>() >= INT_MIN && j.get<int64_t>() <= INT_MAX;
+}
+
+// Nesting deeper than this is refused before anything walks the document (several walks
+// recurse).
+constexpr int kMaxJsonDepth = 128;
+// Objects inside objects (children, template copies in templates) are built recursively.
+constexpr int kMaxObjectDepth = 64;
+
+// nlohmann's own document builder, with the nesting counted on the way.
+class DepthLimitedBuilder {
+ public:
+  using Dom = nlohmann::detail::json_sax_dom_parser<json>;
+  explicit DepthLimitedBuilder(json& root) : dom_(root, true) {}
+  bool null() { return dom_.null(); }
+  bool boolean(bool v) { return dom_.boolean(v); }
+  bool number_integer(json::number_integer_t v) { return dom_.number_integer(v); }
+  bool number_unsigned(json::number_unsigned_t v) { return dom_.number_unsigned(v); }
+  bool number_float(json::number_float_t v, const json::string_t& s) { return dom_.number_float(v, s); }
+  bool string(json::string_t& v) { return dom_.string(v); }
+  bool binary(json::binary_t& v) { return dom_.binary(v); }
+  bool start_object(std::size_t n) { return Deeper() && dom_.start_object(n); }
+  bool key(json::string_t& k) { return dom_.key(k); }
+  bool end_object() { return --depth_, dom_.end_object(); }
+  bool start_array(std::size_t n) { return Deeper() && dom_.start_array(n); }
+  bool end_array() { return --depth_, dom_.end_array(); }
+  bool parse_error(std::size_t position, const std::string& token, const nlohmann::detail::exception& e) {
+    return dom_.parse_error(position, token, e);  // throws it
+  }
+  bool tooDeep() const { return tooDeep_; }
+
+ private:
+  bool Deeper() {
+    if (++depth_ <= kMaxJsonDepth) return true;
+    tooDeep_ = true;
+    return false;
+  }
+  Dom dom_;
+  int depth_ = 0;
+  bool tooDeep_ = false;
+};
 
 template <size_t N>
 bool ReadFloats(const json& j, float (&out)[N]) {
@@ -108,15 +158,13 @@ class JsonReader final : public FieldVisitor {
   void Visit(const char* name, int& v) override {
     if (auto* j = Node(name)) {
       if (!j->is_number_integer()) return Wrong(name, "an integer", *j);
-      bool fits = j->is_number_unsigned() ? j->get<uint64_t>() <= uint64_t{INT_MAX}
-                                          : j->get<int64_t>() >= INT_MIN && j->get<int64_t>() <= INT_MAX;
-      if (!fits) return Wrong(name, "a 32-bit integer", *j);
+      if (!FitsInt(*j)) return Wrong(name, "a 32-bit integer", *j);
       v = j->get<int>();
     }
   }
   void Visit(const char* name, float& v) override {
     if (auto* j = Node(name)) {
-      if (!ReadFloat(*j, v)) return Wrong(name, "a number", *j);
+      if (!ReadFloat(*j, v)) return Wrong(name, "a number within ±3.4e38", *j);
     }
   }
   void Visit(const char* name, std::string& v) override {
@@ -129,14 +177,14 @@ class JsonReader final : public FieldVisitor {
   void Visit(const char* name, Vec2& v) override {
     if (auto* j = Node(name)) {
       float f[2];
-      if (!ReadFloats(*j, f)) return Wrong(name, "[x, y]", *j);
+      if (!ReadFloats(*j, f)) return Wrong(name, "[x, y] (numbers within ±3.4e38)", *j);
       v = {f[0], f[1]};
     }
   }
   void Visit(const char* name, Vec3& v) override {
     if (auto* j = Node(name)) {
       float f[3];
-      if (!ReadFloats(*j, f)) return Wrong(name, "[x, y, z]", *j);
+      if (!ReadFloats(*j, f)) return Wrong(name, "[x, y, z] (numbers within ±3.4e38)", *j);
       v = {f[0], f[1], f[2]};
     }
   }
@@ -194,12 +242,14 @@ class JsonReader final : public FieldVisitor {
       call.method = c["method"].get<std::string>();
       if (c.contains("arg")) {
         const json& a = c["arg"];
+        float f = 0;
         if (a.is_boolean()) call.arg = a.get<bool>();
-        else if (a.is_number_integer()) call.arg = a.get<int>();
-        else if (a.is_number()) call.arg = a.get<float>();
+        else if (FitsInt(a)) call.arg = a.get<int>();
+        else if (!a.is_number_integer() && ReadFloat(a, f)) call.arg = f;
         else if (a.is_string()) call.arg = a.get<std::string>();
         else if (!a.is_null()) {
-          build_.Fail(Describe(where_, here) + ": 'arg' must be a boolean, number or string");
+          build_.Fail(Describe(where_, here) + ": 'arg' must be a boolean, a 32-bit integer, a number within " +
+                      "±3.4e38 or a string");
           return;
         }
       }
@@ -218,6 +268,20 @@ class JsonReader final : public FieldVisitor {
     build_.Fail(Describe(where_, Field(name)) + ": " + reason);
   }
   bool reading() const override { return true; }
+  Shape Authored(const char* name) const override {
+    const json& top = *stack_.back().node;
+    if (!name || !top.is_object()) return Shape::Absent;
+    auto it = top.find(name);
+    if (it == top.end()) return Shape::Absent;
+    switch (it->type()) {
+      case json::value_t::null: return Shape::Null;
+      case json::value_t::boolean: return Shape::Boolean;
+      case json::value_t::string: return Shape::String;
+      case json::value_t::array: return Shape::List;
+      case json::value_t::object: return Shape::Record;
+      default: return Shape::Number;
+    }
+  }
   void VisitRecord(const char* name, const std::function<void(FieldVisitor&)>& fields) override {
     auto* j = Node(name);
     if (!j) return;
@@ -377,6 +441,21 @@ class JsonWriter final : public FieldVisitor {
 
 // ------------------------------------------------------------------ Scenes
 
+bool ParseJsonText(std::string_view text, nlohmann::json& out, std::string* error) {
+  out = nullptr;
+  try {
+    DepthLimitedBuilder builder(out);
+    if (json::sax_parse(text, &builder)) return true;
+    if (error) *error = builder.tooDeep() ? "invalid JSON: nested deeper than " + std::to_string(kMaxJsonDepth) + " levels"
+                                          : "invalid JSON";
+  } catch (const json::exception& e) {
+    // Parse errors, and numbers beyond what a double holds.
+    if (error) *error = std::string("invalid JSON: ") + e.what();
+  }
+  out = nullptr;
+  return false;
+}
+
 Scenes::Scenes(Engine& engine, std::filesystem::path assetsDir, const ComponentRegistry& registry,
                std::vector<std::filesystem::path> extraSceneDirs)
     : engine_(&engine),
@@ -394,10 +473,9 @@ bool Scenes::ParseFile(const std::filesystem::path& file, const std::string& lab
   }
   std::stringstream text;
   text << in.rdbuf();
-  try {
-    out = json::parse(text.str());
-  } catch (const json::parse_error& e) {
-    if (error) *error = label + ": invalid JSON: " + e.what();
+  std::string why;
+  if (!ParseJsonText(text.str(), out, &why)) {
+    if (error) *error = label + ": " + why;
     return false;
   }
   if (!out.is_object() || !out.contains("objects") || !out["objects"].is_array()) {
@@ -405,6 +483,21 @@ bool Scenes::ParseFile(const std::filesystem::path& file, const std::string& lab
     return false;
   }
   return true;
+}
+
+bool Scenes::ReadFields(const json& node, const std::string& file, const std::function<void(FieldVisitor&)>& fields,
+                        std::string* error) {
+  Build build;
+  build.file = file;
+  JsonReader reader(*this, build, node, Where{file, "", ""});
+  if (!node.is_object()) {
+    build.Fail(file + ": expected an object {...}");
+  } else {
+    fields(reader);
+    if (!build.failed()) reader.CheckUnknown({});
+  }
+  if (build.failed() && error) *error = build.error;
+  return !build.failed();
 }
 
 bool Scenes::Load(std::string_view name, std::string* error) {
@@ -466,11 +559,21 @@ GameObject* Scenes::BuildEntry(Build& build, const json& entry, Transform* paren
   }
   static const std::set<std::string> kKeys = {"id",        "name",       "tag",     "active", "static",
                                               "transform", "components", "children", "template"};
-  std::string name = entry.value("name", std::string{});
   if (entry.contains("name") && !entry["name"].is_string()) {
     build.Fail(Describe(where, "name") + ": expected a string");
     return nullptr;
   }
+  // Children, template copies and the trial builds of templates all nest here.
+  struct Nesting {
+    explicit Nesting(int& d) : depth(++d) {}
+    ~Nesting() { --depth; }
+    int& depth;
+  } nesting(buildDepth_);
+  if (buildDepth_ > kMaxObjectDepth) {
+    build.Fail(Describe(where, "") + ": objects nested deeper than " + std::to_string(kMaxObjectDepth) + " levels");
+    return nullptr;
+  }
+  const std::string name = entry.value("name", std::string{});
   // Until the object exists, messages name the object this entry makes.
   std::string shown = name;
   if (shown.empty())
@@ -529,7 +632,7 @@ GameObject* Scenes::BuildEntry(Build& build, const json& entry, Transform* paren
     for (auto it = t.begin(); it != t.end(); ++it) {
       float f[3];
       if (!ReadFloats(it.value(), f)) {
-        build.Fail(Describe(where, "transform." + it.key()) + ": expected [x, y, z]");
+        build.Fail(Describe(where, "transform." + it.key()) + ": expected [x, y, z] (numbers within ±3.4e38)");
         return object;
       }
       if (it.key() == "position") object->transform().SetLocalPosition({f[0], f[1], f[2]});

@@ -22,6 +22,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -35,6 +36,11 @@
 namespace platform {
 
 class ComponentRegistry;
+class FieldVisitor;
+
+// Parses authored JSON text (scenes, templates, animation files): false with the reason for
+// bad JSON, a number past the range of a double, or nesting deeper than 128 levels.
+bool ParseJsonText(std::string_view text, nlohmann::json& out, std::string* error);
 
 struct Template {
   std::string path;                    // as referenced, relative to assets/
@@ -55,6 +61,12 @@ class Scenes {
   // Builds a scene from a file path (tests and tools).
   bool LoadFile(const std::filesystem::path& file, std::string* error);
   const std::string& activeName() const { return activeName_; }
+
+  // Reads the authored fields of one JSON object (another asset's records) the way
+  // component fields are read: types and ranges checked, unknown fields refused. False with
+  // one line naming `file` and the field path.
+  bool ReadFields(const nlohmann::json& node, const std::string& file, const std::function<void(FieldVisitor&)>& fields,
+                  std::string* error);
 
   // A template by its path under assets/, parsed once and checked once.
   std::shared_ptr<const Template> GetTemplate(std::string_view path, std::string* error);
@@ -94,6 +106,7 @@ class Scenes {
   std::string activeName_;
   std::map<std::string, std::shared_ptr<const Template>, std::less<>> templates_;
   std::set<std::string, std::less<>> checking_;  // templates being checked (cycles)
+  int buildDepth_ = 0;  // objects being built inside each other, across files
 };
 
 }  // namespace platform

@@ -10,15 +10,15 @@ using Files = AnimTest;
 
 struct BrokenCase {
   const char* name;
-  const char* graph;  // the graph file's text
+  std::string graph;  // the graph file's text
   const char* clip;   // animation/c.json, or null
   std::vector<std::string> message;  // pieces the one error line holds
 };
 
 TEST_F(Files, BrokenGraphOrClipIsRefusedWithOneMessageNamingTheFileAndFault) {
   const char* okClip = R"({ "length": 1, "curves": [ { "bone": "Hips", "rotation": [ [0, 5, 0, 0] ] } ] })";
-  const BrokenCase cases[] = {
-      {"bad JSON", R"({ "layers": [ )", nullptr, {"animation/g.json", "bad JSON"}},
+  const std::vector<BrokenCase> cases = {
+      {"bad JSON", R"({ "layers": [ )", nullptr, {"animation/g.json", "invalid JSON"}},
       {"missing clip file", R"({ "layers": [ { "states": [ { "name": "S", "clip": "animation/none.json" } ] } ] })",
        nullptr, {"animation/g.json", "state 'S'", "animation/none.json", "not found"}},
       {"unknown parameter in a condition",
@@ -34,7 +34,7 @@ TEST_F(Files, BrokenGraphOrClipIsRefusedWithOneMessageNamingTheFileAndFault) {
        R"({ "layers": [ { "defaultState": "Idel", "states": [ { "name": "S", "clip": "animation/c.json" } ] } ] })",
        okClip, {"animation/g.json", "'Idel'"}},
       {"misspelt key", R"({ "layers": [ { "states": [ { "name": "S", "clip": "animation/c.json", "lopo": true } ] } ] })",
-       okClip, {"animation/g.json", "unknown key 'lopo'"}},
+       okClip, {"animation/g.json", "'layers[0].states[0].lopo'", "unknown field"}},
       {"op that does not fit the type",
        R"({ "parameters": [ { "name": "n", "type": "int" } ],
             "layers": [ { "states": [ { "name": "S", "clip": "animation/c.json" }, { "name": "T", "clip": "animation/c.json" } ],
@@ -56,7 +56,33 @@ TEST_F(Files, BrokenGraphOrClipIsRefusedWithOneMessageNamingTheFileAndFault) {
        R"({ "length": 1, "curves": [ { "bone": "Hips", "rotation": [ [0, 0, 0, 0], [2, 9, 0, 0] ] } ] })",
        {"animation/c.json", "past the length"}},
       {"clip with bad JSON", R"({ "layers": [ { "states": [ { "name": "S", "clip": "animation/c.json" } ] } ] })",
-       R"({ "length": 1, "curves": [ { "bone": "Hips" ] })", {"animation/c.json", "bad JSON"}},
+       R"({ "length": 1, "curves": [ { "bone": "Hips" ] })", {"animation/c.json", "invalid JSON"}},
+      {"number past the float range", R"({ "layers": [ { "states": [ { "name": "S", "clip": "animation/c.json", "speed": 1e39 } ] } ] })",
+       okClip, {"animation/g.json", "'layers[0].states[0].speed'", "within ±3.4e38"}},
+      {"field of the wrong type", R"({ "layers": [ { "states": [ { "name": "S", "clip": "animation/c.json", "loop": "yes" } ] } ] })",
+       okClip, {"animation/g.json", "'layers[0].states[0].loop'", "expected a boolean"}},
+      {"clip given as a number", R"({ "layers": [ { "states": [ { "name": "S", "clip": 7 } ] } ] })", nullptr,
+       {"animation/g.json", "'layers[0].states[0].clip'", "expected a string"}},
+      {"bool default given as a number",
+       R"({ "parameters": [ { "name": "On", "type": "bool", "default": 1 } ],
+            "layers": [ { "states": [ { "name": "S", "clip": "animation/c.json" } ] } ] })",
+       okClip, {"animation/g.json", "'parameters[0].default'", "expected a boolean"}},
+      {"key with three numbers", R"({ "layers": [ { "states": [ { "name": "S", "clip": "animation/c.json" } ] } ] })",
+       R"({ "length": 1, "curves": [ { "bone": "Hips", "rotation": [ [0, 5, 0] ] } ] })",
+       {"animation/c.json", "curve 'Hips' rotation key 1", "[time, x, y, z]"}},
+      {"key number past the float range", R"({ "layers": [ { "states": [ { "name": "S", "clip": "animation/c.json" } ] } ] })",
+       R"({ "length": 1, "curves": [ { "bone": "Hips", "rotation": [ [0, 5e38, 0, 0] ] } ] })",
+       {"animation/c.json", "'curves[0].rotation[0][1]'", "within ±3.4e38"}},
+      {"nesting past the limit", R"({ "layers": )" + std::string(100000, '[') + std::string(100000, ']') + " }",
+       nullptr, {"animation/g.json", "nested deeper than 128 levels"}},
+      {"a value on a bool condition",
+       R"({ "parameters": [ { "name": "On", "type": "bool" } ],
+            "layers": [ { "states": [ { "name": "S", "clip": "animation/c.json" }, { "name": "T", "clip": "animation/c.json" } ],
+              "transitions": [ { "from": "S", "to": "T", "conditions": [ { "parameter": "On", "value": 1 } ] } ] } ] })",
+       okClip, {"animation/g.json", "condition 1", "takes no \"value\""}},
+      {"inline clip without keys or length",
+       R"({ "layers": [ { "states": [ { "name": "S", "clip": { "curves": [] } } ] } ] })", nullptr,
+       {"animation/g.json", "state 'S' clip", "no \"length\""}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

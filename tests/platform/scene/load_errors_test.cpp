@@ -2,6 +2,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+
 #include "scene_support.h"
 
 namespace scene_test {
@@ -52,8 +57,84 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenScene{"int_range", {"'Root'", "'count'", "4294967296"}},
         BrokenScene{"transform", {"'Root'", "'transform.position'", "[x, y, z]"}},
         BrokenScene{"object_key", {"'Root'", "'compnents'", "unknown key"}},
-        BrokenScene{"no_objects", {"\"objects\""}}),
+        BrokenScene{"no_objects", {"\"objects\""}},
+        BrokenScene{"name", {"'name'", "expected a string"}},
+        BrokenScene{"number", {"invalid JSON", "1e999"}},
+        BrokenScene{"float_range", {"'Root'", "'speed'", "within ±3.4e38", "1e+300"}},
+        BrokenScene{"transform_range", {"'Root'", "'transform.position'", "within ±3.4e38"}},
+        BrokenScene{"call_arg", {"'Root'", "'onClick[0]'", "32-bit integer"}}),
     [](const testing::TestParamInfo<BrokenScene>& p) { return std::string(p.param.scene); });
+
+// Objects nested `levels` deep under "Root", the innermost holding `innermost` (JSON text
+// of one more object entry, or nothing).
+std::string NestedObjects(int levels, const std::string& innermost = "") {
+  std::string text;
+  for (int i = 0; i < levels; ++i) text += R"({ "name": "L)" + std::to_string(i) + R"(", "children": [ )";
+  text += innermost;
+  for (int i = 0; i < levels; ++i) text += " ] }";
+  return text;
+}
+
+// A scene and templates written for the test, loaded by an engine over their folder.
+class WrittenScene : public testing::Test {
+ protected:
+  void Write(const std::string& relative, const std::string& text) {
+    std::filesystem::create_directories((dir_.path() / relative).parent_path());
+    std::ofstream(dir_.path() / relative) << text;
+  }
+  bool Load(std::string* error) {
+    platform::EngineOptions o;
+    o.assetsDir = dir_.path();
+    o.echoLog = false;
+    engine_ = std::make_unique<platform::Engine>(std::move(o));
+    engine_->registry().Register<FieldProbe>("FieldProbe");
+    return engine_->LoadScene("written", error);
+  }
+  testing_support::TempDir dir_;
+  std::unique_ptr<platform::Engine> engine_;
+};
+
+TEST_F(WrittenScene, NestingIsRefusedPastItsLimitWithAMessageInsteadOfRunningOutOfStack) {
+  struct Case {
+    const char* name;
+    std::string scene;
+    std::map<std::string, std::string> templates;
+    const char* refusal;  // nullptr: it loads
+  };
+  // A chain of templates, each 20 objects deep with the next one innermost.
+  std::map<std::string, std::string> chain;
+  for (int t = 0; t < 4; ++t) {
+    std::string next = t < 3 ? R"({ "template": "templates/t)" + std::to_string(t + 1) + R"(.json" })" : "";
+    chain["templates/t" + std::to_string(t) + ".json"] = R"({ "objects": [ )" + NestedObjects(20, next) + " ] }";
+  }
+  const Case cases[] = {
+      {"objects 40 deep", R"({ "objects": [ )" + NestedObjects(40) + " ] }", {}, nullptr},
+      {"objects 100,000 deep", R"({ "objects": [ )" + NestedObjects(100'000) + " ] }", {},
+       "nested deeper than 128 levels"},
+      {"a field value 100,000 lists deep",
+       R"({ "objects": [ { "name": "Root", "components": [ { "type": "FieldProbe", "speed": )" +
+           std::string(100'000, '[') + std::string(100'000, ']') + " } ] } ] }",
+       {}, "nested deeper than 128 levels"},
+      {"templates inside templates, 80 objects deep in all",
+       R"({ "objects": [ { "name": "Root", "children": [ { "template": "templates/t0.json" } ] } ] })", chain,
+       "objects nested deeper than 64 levels"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Write("scenes/written.json", c.scene);
+    for (const auto& [path, text] : c.templates) Write(path, text);
+    std::string error;
+    const bool loaded = Load(&error);
+    if (!c.refusal) {
+      EXPECT_TRUE(loaded) << error;
+      continue;
+    }
+    EXPECT_FALSE(loaded);
+    EXPECT_THAT(error, HasSubstr("written.json"));
+    EXPECT_THAT(error, HasSubstr(c.refusal));
+    EXPECT_TRUE(engine_->world().objects().empty());
+  }
+}
 
 TEST(SceneLoad, AnUnknownSceneNameIsNamed) {
   auto engine = MakeFixtureEngine();
