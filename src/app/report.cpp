@@ -57,6 +57,7 @@ nlohmann::json BuildReport(platform::Engine& engine) {
   for (auto& line : engine.log().lines()) errors += line.level == platform::LogLevel::Error;
   r["logErrors"] = errors;
   AddRoundOutcome(engine, r);
+  r["sounds"] = engine.audio().PlayedNames();
   AddScreen(engine, r);
   if (!engine.scriptProblems().empty()) r["scriptProblems"] = engine.scriptProblems();
   return r;

@@ -12,6 +12,7 @@
 #include "core/game_controller.h"
 #include "core/game_manager.h"
 #include "core/register_game.h"
+#include "platform/audio/sdl_audio_device.h"
 #include "platform/engine/engine.h"
 #include "platform/input/script.h"
 #include "platform/object/world.h"
@@ -179,11 +180,15 @@ int RunGame(const Options& options, std::ostream& out, std::ostream& err) {
   eo.system = std::make_unique<platform::DesktopSystemDevice>(/*openAddresses=*/window != nullptr);
   eo.debugDraw = options.debugDraw;
   if (window) eo.screenSize = window->DrawableSize();
+  // Sound only where someone can hear it: a window run. Headless runs keep the null device.
+  std::string noSound;
+  if (window) eo.audio = platform::OpenSdlAudioDevice(&noSound);
   eo.registerGame = game::RegisterGameComponents;
   session->engine = std::make_unique<platform::Engine>(std::move(eo));
   platform::Engine& engine = *session->engine;
   engine.log().SetLevel(options.logLevel);
   storeMessages.SendTo(engine.log());
+  if (!noSound.empty()) engine.log().Info(noSound + "; playing without sound");
 
   if (!options.script.empty()) {
     std::string error;

@@ -3,6 +3,7 @@
 #include "core/game_controller.h"
 #include "core/game_manager.h"
 #include "core/save_manager.h"
+#include "effects/game_sounds.h"
 #include "localization/localization_base.h"
 #include "localization/localizations.h"
 #include "platform/scene/registry.h"
@@ -21,6 +22,7 @@
 #include "ui/block_content.h"
 #include "ui/snap_scrolling.h"
 #include "ui/spin_hint.h"
+#include "ui/sound_toggle.h"
 #include "ui/ui_manager.h"
 
 namespace game {
@@ -51,6 +53,8 @@ void RegisterGameComponents(platform::ComponentRegistry& registry) {
   registry.Method<SnapScrolling, bool>("SetScrolling", &SnapScrolling::SetScrolling);
   registry.Register<BlockContent>("BlockContent");
   registry.Register<SpinHint>("SpinHint");
+  registry.Register<GameSounds>("GameSounds");
+  registry.Register<SoundToggle>("SoundToggle");
 }
 
 }  // namespace game

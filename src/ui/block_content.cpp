@@ -3,6 +3,7 @@
 #include "core/game_controller.h"
 #include "core/game_manager.h"
 #include "core/save_manager.h"
+#include "effects/game_sounds.h"
 #include "localization/localization_base.h"
 #include "platform/animation/animation.h"
 #include "platform/ui/widgets.h"
@@ -84,6 +85,7 @@ void BlockContent::UnlockSelectedEntry() {
   SnapScrolling* list = chooserList.get();
   if (!list) return;
   SaveManager::Set(EntryKey(list->showTricks, list->SelectedIndex()), 1);
+  if (GameSounds* sounds = GameSounds::Find(engine())) sounds->PlayUnlock();
   RefreshAction();
 }
 

@@ -6,6 +6,7 @@
 #include <random>
 
 #include "core/register_game.h"
+#include "testing/audio_device.h"
 
 namespace testing_support {
 
@@ -20,6 +21,7 @@ std::unique_ptr<platform::Engine> MakeEngine(const GameOptions& options) {
   o.echoLog = false;
   o.frameDelta = options.frameDelta;
   if (options.store) o.prefs = std::make_unique<BorrowedStore>(*options.store);
+  if (options.audio) o.audio = std::make_unique<BorrowedAudioDevice>(*options.audio);
   if (options.registerGame) o.registerGame = game::RegisterGameComponents;
   return std::make_unique<platform::Engine>(std::move(o));
 }

@@ -36,6 +36,7 @@ class BorrowedStore final : public platform::PrefStore {
 struct GameOptions {
   std::string language = "en";
   platform::PrefStore* store = nullptr;  // borrowed; empty: a fresh in-memory store
+  platform::AudioDevice* audio = nullptr;  // borrowed; empty: the null device
   bool registerGame = true;
   double frameDelta = 1.0 / 60;  // seconds per headless frame
 };

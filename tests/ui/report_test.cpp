@@ -19,7 +19,8 @@ TEST(ScreenReport, ListsTheActivePanelsTheShownTextsAndTheClickableButtons) {
   EXPECT_EQ(r["buttons"], nlohmann::json::array({"Canvas/Menu/Play", "Canvas/Menu/Characters", "Canvas/Menu/Tricks",
                                                   "Canvas/Menu/FirstLink", "Canvas/Menu/SecondLink",
                                                   "Canvas/Menu/Social/Facebook", "Canvas/Menu/Social/Twitter",
-                                                  "Canvas/Menu/Restart"}));
+                                                  "Canvas/Menu/Restart", "Canvas/Menu/Sound"}));
+  EXPECT_EQ(r["sounds"], nlohmann::json::array()) << "headless, nothing has played yet";
 
   g.OpenCharacters();
   g.SelectEntry(1);  // locked: the action button still takes clicks

@@ -39,6 +39,7 @@ Engine::Engine(EngineOptions options) : options_(std::move(options)) {
                                              *log_);
   nullRenderer_ = std::make_unique<NullRenderer>();
   SetRenderer(options_.renderer);
+  audio_ = std::make_unique<Audio>(std::move(options_.audio), *log_);
   input_.SetScreenSize(options_.screenSize);
   debugDraw_.SetEnabled(options_.debugDraw);
   sequences_ = std::make_unique<SequenceRunner>(time_);
@@ -73,6 +74,7 @@ Engine::~Engine() {
   world_.reset();
   // After the objects: adverts the game held are gone, and nothing is left to hear events.
   ads_.reset();
+  audio_.reset();
   if (prefs_) prefs_->Checkpoint();
   std::erase(g_alive, this);
   g_current = wasCurrent != this ? wasCurrent : g_alive.empty() ? nullptr : g_alive.back();

@@ -27,6 +27,7 @@
 
 #include "platform/ads/ad_network.h"
 #include "platform/analytics/analytics.h"
+#include "platform/audio/audio.h"
 #include "platform/debug/debug_draw.h"
 #include "platform/input/input.h"
 #include "platform/input/script.h"
@@ -66,6 +67,7 @@ struct EngineOptions {
   std::unique_ptr<AdNetwork> adNetwork;        // empty: the built-in simulated network
   // Empty: JSON lines in <dataDir>/analytics.jsonl (kept in memory without a data folder).
   std::unique_ptr<AnalyticsProvider> analytics;
+  std::unique_ptr<AudioDevice> audio;          // empty: the null device (nothing is heard)
 
   std::string language;                        // "ru", "en"; empty: the device's
   bool echoLog = true;                         // log lines also go to standard error
@@ -92,6 +94,7 @@ class Engine {
   Time& time() { return time_; }
   Input& input() { return input_; }
   PrefStore& prefs() { return *prefs_; }
+  Audio& audio() { return *audio_; }
   Log& log() { return *log_; }
   SystemServices& system() { return *system_; }
   PhysicsWorld& physics() { return *physics_; }
@@ -153,6 +156,7 @@ class Engine {
   std::unique_ptr<ComponentRegistry> registry_;
   std::unique_ptr<PrefStore> prefs_;
   std::unique_ptr<SystemDevice> device_;
+  std::unique_ptr<Audio> audio_;
   std::unique_ptr<SystemServices> system_;
   Time time_;
   Input input_;

@@ -178,7 +178,10 @@ void UiSystem::ReleasePress(Vec2 point) {
   SetPressed(button, false);
   // Released over the same button: a click. The state is already clear, so the
   // listeners may press, destroy or reload anything.
-  if (button->IsInteractable() && NearestEnabled<Button>(Raycast(point)) == button) button->Click();
+  if (button->IsInteractable() && NearestEnabled<Button>(Raycast(point)) == button) {
+    if (clickSound_) engine_->audio().Play(clickSound_);
+    button->Click();
+  }
 }
 
 void UiSystem::CancelPress() {

@@ -84,6 +84,10 @@ class UiSystem {
   void SetReservedBottom(float pixels) { reservedBottom_ = pixels > 0 ? pixels : 0; }
   float reservedBottom() const { return reservedBottom_; }
 
+  // The sound every button plays when the pointer clicks it (0: none), before its listeners.
+  void SetClickSound(int sound) { clickSound_ = sound; }
+  int clickSound() const { return clickSound_; }
+
  private:
   struct Press {
     bool active = false;
@@ -106,6 +110,7 @@ class UiSystem {
   Press press_;
   bool overUi_ = false;
   float reservedBottom_ = 0;
+  int clickSound_ = 0;  // an Audio SoundId
   mutable std::map<std::string, std::optional<Vec2>, std::less<>> textureSizes_;
   // Kept from frame to frame so that a frame allocates nothing.
   mutable std::vector<Canvas*> roots_;

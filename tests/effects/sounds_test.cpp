@@ -1,0 +1,202 @@
+// The round's sounds: what plays, in what order, for every way a round ends; mute; clicks.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "effects/game_sounds.h"
+#include "effects/round_watch.h"
+#include "platform/ui/ui.h"
+#include "player/play_support.h"
+#include "testing/audio_device.h"
+
+namespace {
+
+using play_test::kFrame;
+using platform::Quat;
+using platform::Vec3;
+using Names = std::vector<std::string>;
+
+// feel_flat (play_flat with the game's sounds), a round begun, a device pulled every frame.
+struct SoundRound {
+  explicit SoundRound(const std::string& scene = "feel_flat", bool playing = true) {
+    if (playing) store.SetInt("RestartFlag", 1);
+    testing_support::GameOptions options;
+    options.store = &store;
+    options.audio = &device;
+    engine = testing_support::MakeEngine(options);
+    testing_support::LoadOrFail(*engine, scene);
+    Frames(1);
+  }
+  void Frames(int n) {
+    for (int i = 0; i < n; ++i) {
+      engine->RunFrame();
+      device.Pull(800);
+    }
+  }
+  void Pointer(platform::InputEvent::Kind kind) {
+    platform::InputEvent e;
+    e.kind = kind;
+    e.position = {270, 480};
+    engine->QueueInput(e);
+    Frames(1);
+  }
+  game::GameManager& manager() { return game::GameManager::Instance(); }
+  platform::GameObject& character() { return *manager().SpawnedCharacter(); }
+  bool Ended() { return game::GameController::Instance().State() == game::GameState::RoundOver; }
+  Names Played() { return engine->audio().PlayedNames(); }
+
+  // Lowers the held-still character onto a spot of feel_flat until the round ends.
+  void LowerOnto(Vec3 top, float pitch) {
+    character().GetComponent<game::PlayerController>()->mainBody()->SetKinematic(true);
+    for (int i = 0; i < 60 && !Ended(); ++i) {
+      character().transform().SetPositionAndRotation({top.x, top.y + 0.95f - 0.01f * i, top.z},
+                                                     play_test::PitchedExactly(pitch));
+      Frames(1);
+    }
+  }
+
+  platform::MemoryPrefStore store;
+  testing_support::ManualAudioDevice device;
+  std::unique_ptr<platform::Engine> engine;
+};
+
+struct EndingCase {
+  const char* name;
+  Vec3 spot;  // on feel_flat
+  float pitch;
+  game::RoundEnding ending;
+  Names sounds;
+};
+
+class EndingSounds : public testing::TestWithParam<EndingCase> {};
+
+TEST_P(EndingSounds, EveryEndingThudsAndATargetLandingCheersWhileAFallCrashes) {
+  const EndingCase& c = GetParam();
+  SoundRound r;
+  r.LowerOnto(c.spot, c.pitch);
+  ASSERT_TRUE(r.Ended());
+  r.Frames(2);
+  EXPECT_EQ(game::CurrentRoundEnding(), c.ending);
+  EXPECT_EQ(r.Played(), c.sounds);
+  r.Frames(60);
+  EXPECT_EQ(r.Played(), c.sounds) << "an ending sounds once";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Endings, EndingSounds,
+    testing::Values(EndingCase{"UprightOnTheTarget", {0, 0.1f, -4}, 0, game::RoundEnding::Perfect, {"thud", "cheer"}},
+                    EndingCase{"UprightOnTheGround", {0, 0, 3}, 0, game::RoundEnding::Missed, {"thud"}},
+                    EndingCase{"TiltedOnTheTarget", {0, 0.1f, -4}, 300, game::RoundEnding::Crashed, {"thud", "crash"}},
+                    EndingCase{"OnAProp", {4, 1, 0}, 0, game::RoundEnding::Crashed, {"thud", "crash"}}),
+    [](const testing::TestParamInfo<EndingCase>& p) { return std::string(p.param.name); });
+
+TEST(RoundSounds, HoldingUntilTheFigureTipsOverPlaysThePressAndTheWhooshButNoTakeOff) {
+  SoundRound r;
+  r.Pointer(platform::InputEvent::Kind::PointerDown);
+  for (int i = 0; i < 600 && !r.Ended(); ++i) r.Frames(1);
+  ASSERT_TRUE(r.Ended());
+  r.Frames(2);
+  EXPECT_EQ(r.Played(), (Names{"press", "whoosh", "thud", "crash"}));
+}
+
+TEST(RoundSounds, TheWhooshLoopFollowsTheFlightAndStopsWithTheRound) {
+  SoundRound r;
+  r.Pointer(platform::InputEvent::Kind::PointerDown);
+  r.Frames(30);
+  r.Pointer(platform::InputEvent::Kind::PointerUp);
+  r.Frames(6);
+  ASSERT_TRUE(r.character().GetComponent<game::PlayerController>()->jumped());
+  EXPECT_GE(r.device.mixer()->activeVoices(), 1) << "the whoosh sounds in the air";
+  for (int i = 0; i < 600 && !r.Ended(); ++i) r.Frames(1);
+  ASSERT_TRUE(r.Ended());
+  r.Frames(static_cast<int>(3.0 / kFrame));  // the longest ending sound has played out
+  EXPECT_EQ(r.device.mixer()->activeVoices(), 0) << "no loop is left behind";
+  EXPECT_EQ(r.device.Peak(800), 0.0f) << "silence after the round";
+}
+
+TEST(RoundSounds, AReloadStopsTheWhooshMidFlight) {
+  SoundRound r;
+  r.Pointer(platform::InputEvent::Kind::PointerDown);
+  r.Frames(20);
+  r.Pointer(platform::InputEvent::Kind::PointerUp);
+  r.Frames(10);
+  ASSERT_GE(r.device.mixer()->activeVoices(), 1);
+  r.engine->ReloadActiveScene();
+  r.Frames(60);
+  EXPECT_EQ(r.device.mixer()->activeVoices(), 0);
+}
+
+// The game's own scene: the whole winning round of the first place, in order.
+TEST(RoundSounds, AWinningRoundSoundsPressTakeOffWhooshAFlipPerFlipThenThudAndCheer) {
+  platform::MemoryPrefStore store;
+  store.SetInt("RestartFlag", 1);
+  testing_support::GameOptions options;
+  options.store = &store;
+  auto engine = testing_support::MakeEngine(options);
+  std::string error;
+  auto script = platform::InputScript::Load(testing_support::AssetsDir() / "demo" / "place-0.txt", &error);
+  ASSERT_TRUE(script) << error;
+  engine->SetScript(std::move(*script));
+  testing_support::LoadOrFail(*engine, "main");
+  engine->RunSeconds(8);
+  ASSERT_EQ(game::CurrentRoundEnding(), game::RoundEnding::Perfect);
+  const int flips = game::GameController::Instance().FlipCount();
+  ASSERT_GE(flips, 1);
+  Names expected{"press", "takeoff", "whoosh"};
+  expected.insert(expected.end(), static_cast<size_t>(flips), "flip");
+  expected.insert(expected.end(), {"thud", "cheer"});
+  EXPECT_EQ(engine->audio().PlayedNames(), expected);
+}
+
+TEST(Mute, SilencesEverySoundAndTheChoiceOutlivesTheEngine) {
+  platform::MemoryPrefStore store;
+  auto menuClick = [&](bool expectMutedAfter) {
+    testing_support::GameOptions options;
+    options.store = &store;
+    auto engine = testing_support::MakeEngine(options);
+    engine->SetScript(testing_support::Script("at 0.2 click Canvas/Menu/Sound\nat 0.5 click Canvas/Menu/Tricks\n"));
+    testing_support::LoadOrFail(*engine, "main");
+    engine->RunSeconds(1);
+    EXPECT_TRUE(engine->scriptProblems().empty());
+    EXPECT_EQ(engine->audio().muted(), expectMutedAfter);
+    EXPECT_EQ(store.GetInt(game::GameSounds::kMutedKey), expectMutedAfter ? 1 : 0);
+    return engine->audio().PlayedNames();
+  };
+  // Unmuted, the click on the sound button clicks (before it mutes); the next click is silent.
+  EXPECT_EQ(menuClick(true), (Names{"click"}));
+  // A new launch starts muted; clicking unmutes, and the next button clicks again.
+  EXPECT_EQ(menuClick(false), (Names{"click"}));
+
+  // Muted from the store, a whole round makes no sound at all.
+  store.SetInt(game::GameSounds::kMutedKey, 1);
+  store.SetInt("RestartFlag", 1);
+  testing_support::GameOptions options;
+  options.store = &store;
+  auto engine = testing_support::MakeEngine(options);
+  std::string error;
+  auto script = platform::InputScript::Load(testing_support::AssetsDir() / "demo" / "place-0.txt", &error);
+  ASSERT_TRUE(script) << error;
+  engine->SetScript(std::move(*script));
+  testing_support::LoadOrFail(*engine, "main");
+  engine->RunSeconds(8);
+  EXPECT_EQ(game::GameController::Instance().State(), game::GameState::RoundOver);
+  EXPECT_TRUE(engine->audio().muted());
+  EXPECT_TRUE(engine->audio().PlayedNames().empty());
+}
+
+TEST(Clicks, EveryButtonThePointerClicksClicksAndTouchesElsewhereDoNot) {
+  platform::MemoryPrefStore store;
+  testing_support::GameOptions options;
+  options.store = &store;
+  auto engine = testing_support::MakeEngine(options);
+  engine->SetScript(testing_support::Script(
+      "at 0.2 down 20 900\nat 0.25 up\n"            // the sky: no button
+      "at 0.4 click Canvas/Menu/Play\n"             // menu -> chooser
+      "at 0.8 click Canvas/Chooser/Home\n"));       // chooser -> menu
+  testing_support::LoadOrFail(*engine, "main");
+  engine->RunSeconds(1.2);
+  EXPECT_TRUE(engine->scriptProblems().empty());
+  EXPECT_EQ(engine->audio().PlayedNames(), (Names{"click", "click"}));
+}
+
+}  // namespace
