@@ -7,7 +7,7 @@ namespace game {
 
 void SoundToggle::Start() {
   if (!button) button = gameObject().GetComponent<platform::Button>();
-  if (auto* b = button.get()) b->AddListener([this] { Toggle(); });
+  if (auto* b = button.get()) b->AddListener(*this, [this] { Toggle(); });
   RefreshIcon();
 }
 
