@@ -55,12 +55,14 @@ function(somersault_web_page target)
     -sUSE_WEBGL2=1 -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2
     -sALLOW_MEMORY_GROWTH=1 -sENVIRONMENT=web -sINVOKE_RUN=0
     "-sEXPORTED_RUNTIME_METHODS=['callMain','ccall','UTF8ToString','FS']"
+    "SHELL:--js-library ${web}/sdl_audio.js"
+    -sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=somersault_sdl_audio
     -lidbfs.js
     "SHELL:--pre-js ${web}/page.js"
     "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/assets@/assets"
     "SHELL:--preload-file ${fonts}/DejaVuSans.ttf@${fonts}/DejaVuSans.ttf"
     "SHELL:--preload-file ${fonts}/DejaVuSans-Bold.ttf@${fonts}/DejaVuSans-Bold.ttf")
-  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${web}/page.js ${web}/index.html)
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${web}/page.js ${web}/index.html ${web}/sdl_audio.js)
   add_custom_command(TARGET ${target} POST_BUILD
     COMMAND ${CMAKE_COMMAND} -E copy_if_different ${web}/index.html $<TARGET_FILE_DIR:${target}>/index.html)
 endfunction()
