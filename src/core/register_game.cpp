@@ -4,6 +4,7 @@
 #include "core/game_manager.h"
 #include "core/save_manager.h"
 #include "effects/game_sounds.h"
+#include "effects/outcome_moments.h"
 #include "localization/localization_base.h"
 #include "localization/localizations.h"
 #include "platform/scene/registry.h"
@@ -20,6 +21,8 @@
 #include "screens/social_link.h"
 #include "screens/utilitie_restart.h"
 #include "ui/block_content.h"
+#include "ui/flip_popup.h"
+#include "ui/round_result.h"
 #include "ui/snap_scrolling.h"
 #include "ui/spin_hint.h"
 #include "ui/sound_toggle.h"
@@ -55,6 +58,9 @@ void RegisterGameComponents(platform::ComponentRegistry& registry) {
   registry.Register<SpinHint>("SpinHint");
   registry.Register<GameSounds>("GameSounds");
   registry.Register<SoundToggle>("SoundToggle");
+  registry.Register<OutcomeMoments>("OutcomeMoments");
+  registry.Register<FlipPopup>("FlipPopup");
+  registry.Register<RoundResult>("RoundResult");
 }
 
 }  // namespace game

@@ -5,60 +5,15 @@
 
 #include "effects/game_sounds.h"
 #include "effects/round_watch.h"
+#include "feel_support.h"
 #include "platform/ui/ui.h"
-#include "player/play_support.h"
-#include "testing/audio_device.h"
 
 namespace {
 
+using feel_test::FeelRound;
+using feel_test::Names;
 using play_test::kFrame;
-using platform::Quat;
 using platform::Vec3;
-using Names = std::vector<std::string>;
-
-// feel_flat (play_flat with the game's sounds), a round begun, a device pulled every frame.
-struct SoundRound {
-  explicit SoundRound(const std::string& scene = "feel_flat", bool playing = true) {
-    if (playing) store.SetInt("RestartFlag", 1);
-    testing_support::GameOptions options;
-    options.store = &store;
-    options.audio = &device;
-    engine = testing_support::MakeEngine(options);
-    testing_support::LoadOrFail(*engine, scene);
-    Frames(1);
-  }
-  void Frames(int n) {
-    for (int i = 0; i < n; ++i) {
-      engine->RunFrame();
-      device.Pull(800);
-    }
-  }
-  void Pointer(platform::InputEvent::Kind kind) {
-    platform::InputEvent e;
-    e.kind = kind;
-    e.position = {270, 480};
-    engine->QueueInput(e);
-    Frames(1);
-  }
-  game::GameManager& manager() { return game::GameManager::Instance(); }
-  platform::GameObject& character() { return *manager().SpawnedCharacter(); }
-  bool Ended() { return game::GameController::Instance().State() == game::GameState::RoundOver; }
-  Names Played() { return engine->audio().PlayedNames(); }
-
-  // Lowers the held-still character onto a spot of feel_flat until the round ends.
-  void LowerOnto(Vec3 top, float pitch) {
-    character().GetComponent<game::PlayerController>()->mainBody()->SetKinematic(true);
-    for (int i = 0; i < 60 && !Ended(); ++i) {
-      character().transform().SetPositionAndRotation({top.x, top.y + 0.95f - 0.01f * i, top.z},
-                                                     play_test::PitchedExactly(pitch));
-      Frames(1);
-    }
-  }
-
-  platform::MemoryPrefStore store;
-  testing_support::ManualAudioDevice device;
-  std::unique_ptr<platform::Engine> engine;
-};
 
 struct EndingCase {
   const char* name;
@@ -72,7 +27,7 @@ class EndingSounds : public testing::TestWithParam<EndingCase> {};
 
 TEST_P(EndingSounds, EveryEndingThudsAndATargetLandingCheersWhileAFallCrashes) {
   const EndingCase& c = GetParam();
-  SoundRound r;
+  FeelRound r;
   r.LowerOnto(c.spot, c.pitch);
   ASSERT_TRUE(r.Ended());
   r.Frames(2);
@@ -91,7 +46,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<EndingCase>& p) { return std::string(p.param.name); });
 
 TEST(RoundSounds, HoldingUntilTheFigureTipsOverPlaysThePressAndTheWhooshButNoTakeOff) {
-  SoundRound r;
+  FeelRound r;
   r.Pointer(platform::InputEvent::Kind::PointerDown);
   for (int i = 0; i < 600 && !r.Ended(); ++i) r.Frames(1);
   ASSERT_TRUE(r.Ended());
@@ -100,7 +55,7 @@ TEST(RoundSounds, HoldingUntilTheFigureTipsOverPlaysThePressAndTheWhooshButNoTak
 }
 
 TEST(RoundSounds, TheWhooshLoopFollowsTheFlightAndStopsWithTheRound) {
-  SoundRound r;
+  FeelRound r;
   r.Pointer(platform::InputEvent::Kind::PointerDown);
   r.Frames(30);
   r.Pointer(platform::InputEvent::Kind::PointerUp);
@@ -115,7 +70,7 @@ TEST(RoundSounds, TheWhooshLoopFollowsTheFlightAndStopsWithTheRound) {
 }
 
 TEST(RoundSounds, AReloadStopsTheWhooshMidFlight) {
-  SoundRound r;
+  FeelRound r;
   r.Pointer(platform::InputEvent::Kind::PointerDown);
   r.Frames(20);
   r.Pointer(platform::InputEvent::Kind::PointerUp);

@@ -55,7 +55,9 @@ TEST_F(MainLoop, FromTheMenuThroughBothListsIntoARoundAndOnToTheEndOfRoundScreen
   const bool failed = g.manager().roundFailed;
   EXPECT_EQ(g.controller().LoseCount(), 1);
 
-  g.RunSeconds(2.1);
+  // 2 s of game time: a landing on the target slows time for a moment, so real time runs longer.
+  const double ended = g.e().time().time();
+  while (g.e().time().time() < ended + 2.1) g.e().RunFrame();
   nlohmann::json r = app::BuildReport(g.e());
   EXPECT_EQ(r["panels"], nlohmann::json::array({"GameOver"}));
   EXPECT_EQ(r["labels"]["Canvas/GameOver/Card/CurrentScore"],

@@ -1,6 +1,7 @@
 #include "platform/render/components.h"
 
 #include "platform/object/world.h"
+#include "platform/render/particles.h"
 #include "platform/scene/registry.h"
 
 namespace platform {
@@ -42,6 +43,7 @@ void RegisterRenderComponents(ComponentRegistry& registry) {
   registry.Register<Light>("Light");
   registry.Register<MeshRenderer>("MeshRenderer");
   registry.Register<FollowCamera>("FollowCamera");
+  RegisterParticleComponents(registry);
 }
 
 }  // namespace platform

@@ -9,6 +9,7 @@
 
 #include "platform/engine/engine.h"
 #include "platform/object/world.h"
+#include "platform/render/particle_draw.h"
 #include "platform/scene/scene.h"
 #include "platform/system/host.h"
 #include "platform/system/log.h"
@@ -36,10 +37,11 @@ void GlRenderer::DrawFrame(Engine& engine, int width, int height, const FrameLoo
   stats_.meshes = DrawScene(*backend_, scene_, look.sky);
   stats_.shadows = scene_.hasCamera ? static_cast<int>(scene_.shadows.size()) : 0;
   stats_.uiItems = 0;
+  // Particles and UI are laid out in screen pixels; a larger picture scales them up whole.
+  const Vec2 screen = engine.input().screenSize();
+  backend_->Begin2D(static_cast<int>(std::max(screen.x, 1.0f)), static_cast<int>(std::max(screen.y, 1.0f)));
+  stats_.particles = DrawParticles(*backend_, engine.world(), scene_, {std::max(screen.x, 1.0f), std::max(screen.y, 1.0f)});
   if (look.ui) {
-    // The UI is laid out in screen pixels; a larger picture scales it up whole.
-    Vec2 screen = engine.input().screenSize();
-    backend_->Begin2D(static_cast<int>(std::max(screen.x, 1.0f)), static_cast<int>(std::max(screen.y, 1.0f)));
     engine.ui().RefillDrawList(uiItems_);
     stats_.uiItems = painter_.Draw(uiItems_);
   }

@@ -13,6 +13,7 @@ struct RenderStats {
   int meshes = 0;       // primitive meshes drawn
   int shadows = 0;      // blob shadows drawn
   int uiItems = 0;      // shapes, pictures and texts of the UI
+  int particles = 0;    // live particles drawn
   int missingGlyphs = 0;  // characters the fonts had no glyph for, so far
 };
 
