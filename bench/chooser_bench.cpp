@@ -9,13 +9,13 @@
 #include <new>
 #include <string>
 
-#include "testing/allocation_counter.h"
+#include "app/register_game.h"
 #include "core/game_controller.h"
-#include "core/register_game.h"
 #include "platform/engine/engine.h"
 #include "platform/object/world.h"
 #include "platform/prefs/pref_store.h"
 #include "platform/ui/widgets.h"
+#include "testing/allocation_counter.h"
 #include "ui/block_content.h"
 #include "ui/snap_scrolling.h"
 #include "ui/ui_manager.h"

@@ -15,14 +15,14 @@
 #include <memory>
 #include <vector>
 
+#include "app/register_game.h"
 #include "app/window_runner.h"
-#include "testing/allocation_counter.h"
-#include "core/register_game.h"
 #include "platform/engine/engine.h"
 #include "platform/object/world.h"
 #include "platform/prefs/pref_store.h"
 #include "platform/render/image.h"
 #include "platform/ui/widgets.h"
+#include "testing/allocation_counter.h"
 
 namespace {
 

@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "app/register_game.h"
 #include "core/game_manager.h"
-#include "core/register_game.h"
 #include "platform/engine/engine.h"
 #include "platform/object/world.h"
 #include "platform/physics/physics.h"

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "core/register_game.h"
+#include "app/register_game.h"
 #include "platform/engine/engine.h"
 #include "platform/object/world.h"
 #include "platform/ui/widgets.h"

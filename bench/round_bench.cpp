@@ -8,14 +8,14 @@
 #include <memory>
 #include <new>
 
-#include "testing/allocation_counter.h"
+#include "app/register_game.h"
 #include "core/game_controller.h"
 #include "core/game_manager.h"
-#include "core/register_game.h"
 #include "platform/engine/engine.h"
 #include "platform/object/world.h"
 #include "platform/prefs/pref_store.h"
 #include "player/player_controller.h"
+#include "testing/allocation_counter.h"
 
 
 namespace {

@@ -11,7 +11,7 @@
 #include <memory>
 #include <string>
 
-#include "core/register_game.h"
+#include "app/register_game.h"
 #include "platform/engine/engine.h"
 #include "platform/prefs/pref_store.h"
 

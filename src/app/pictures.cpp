@@ -6,10 +6,10 @@
 #include <functional>
 #include <ostream>
 
+#include "app/register_game.h"
 #include "app/run.h"
 #include "app/window_runner.h"
 #include "core/game_manager.h"
-#include "core/register_game.h"
 #include "platform/animation/animation.h"
 #include "platform/engine/engine.h"
 #include "platform/object/world.h"

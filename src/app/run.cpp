@@ -6,12 +6,12 @@
 #include <memory>
 
 #include "app/bot.h"
+#include "app/register_game.h"
 #include "app/report.h"
 #include "app/round_log.h"
 #include "app/window_runner.h"
 #include "core/game_controller.h"
 #include "core/game_manager.h"
-#include "core/register_game.h"
 #include "platform/audio/sdl_audio_device.h"
 #include "platform/engine/engine.h"
 #include "platform/input/script.h"

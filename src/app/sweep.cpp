@@ -16,10 +16,10 @@
 #include <sstream>
 
 #include "app/bot.h"
+#include "app/register_game.h"
 #include "app/round_log.h"
 #include "app/run.h"
 #include "core/game_manager.h"
-#include "core/register_game.h"
 #include "platform/engine/engine.h"
 #include "platform/object/world.h"
 #include "platform/prefs/pref_store.h"

@@ -1,7 +1,6 @@
 #include "core/game_controller.h"
 
 #include "core/save_manager.h"
-#include "ui/ui_manager.h"
 
 namespace game {
 
@@ -37,7 +36,7 @@ void GameController::LandIfPlaying() {
 void GameController::SetFlipCount(int value) {
   flipCount = value;
   SetBestFlipCount(value);
-  UIManager::Instance().RefreshFlipsText();
+  flipCountChanged.Emit(flipCount);
 }
 
 void GameController::SetBestFlipCount(int value) {
@@ -50,7 +49,7 @@ void GameController::SetLoseCount(int value) {
   loseCount = value;
   if (value > 2) {
     loseCount = 0;
-    if (auto* overlay = UIManager::Instance().adOverlay.get()) overlay->SetActive(true);
+    interstitialDue.Emit();
   }
   SaveManager::Set("GameLoseCount", loseCount);
 }

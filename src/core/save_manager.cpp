@@ -6,24 +6,21 @@
 
 namespace game {
 
-SaveManager* SaveManager::First(const platform::Engine* engine) {
-  for (auto& claim : claims_)
-    if (SaveManager* s = claim.get(); s && &s->engine() == engine) return s;
-  return nullptr;
+bool SaveManager::alreadyCreated() {
+  SaveManager* store = Cached();
+  return store && store->claimed_;
 }
 
-bool SaveManager::alreadyCreated() { return First(platform::Engine::Current()) != nullptr; }
-
 void SaveManager::Awake() {
-  SaveManager* first = First(&engine());
-  if (first && first != this) {
+  // The engine's single-instance slot is the claim: a store found there that has woken
+  // before this one is the first of the run.
+  SaveManager* current = engine().instances().Get<SaveManager>();
+  if (current && current != this && current->claimed_) {
     engine().world().Destroy(gameObject());
     return;
   }
-  if (!first) {
-    std::erase_if(claims_, [](const platform::Ref<SaveManager>& c) { return !c; });
-    claims_.emplace_back(this);
-  }
+  claimed_ = true;
+  Claim(*this);
   gameObject().MarkSurvivesReload();
 }
 

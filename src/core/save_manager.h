@@ -79,6 +79,7 @@ class SaveManager : public Singleton<SaveManager> {
   static bool alreadyCreated();
 
  private:
+  bool claimed_ = false;  // this object is the store of its engine
   template <class T>
   void Store(const std::string& fullKey, const T& value) {
     platform::PrefStore& prefs = engine().prefs();
@@ -88,11 +89,6 @@ class SaveManager : public Singleton<SaveManager> {
   }
   void Log(const std::string& line);
   static std::string FloatText(float v);
-
-  // The store object that claimed the role in an engine, or nullptr.
-  static SaveManager* First(const platform::Engine* engine);
-  // The claims: each engine's first store object, while it lives.
-  static inline std::vector<platform::Ref<SaveManager>> claims_;
 };
 
 }  // namespace game

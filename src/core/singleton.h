@@ -1,8 +1,13 @@
 // Singleton<T>: the one component of type T, found or made on first use.
 //
-// The cached instance is a Ref, so a component destroyed by a scene reload
-// reads as absent and the next call finds the new scene's component. There is
-// no duplicate check: the first active component found is used until it dies.
+// The instance is kept in the current engine's InstanceSlots, as a Ref: a component
+// destroyed by a scene reload reads as absent and the next call finds the new scene's
+// component, and an engine never sees another engine's. There is no duplicate check: the
+// first active component found is used until it dies, unless a component claims the role.
+//
+// The same slots carry every single instance of the game: the store object's claim
+// (SaveManager), and the text table's registration (LocalizationBase, which is no
+// Singleton but claims Singleton<LocalizationBase>).
 #pragma once
 
 #include <string>
@@ -16,10 +21,11 @@ namespace game {
 template <class T>
 class Singleton : public platform::Component {
  public:
+  // The current engine's instance: the cached one, else the first active T of the scene,
+  // else a new one on a new object named "(singleton) " and the type's name.
   static T& Instance() {
     platform::Engine& engine = *platform::Engine::Current();
-    // One cache for all engines: a component of another engine alive beside this one is not ours.
-    if (T* cached = instance_.get(); cached && &cached->engine() == &engine) return *cached;
+    if (T* cached = engine.instances().Get<T>()) return *cached;
     T* found = engine.world().FindFirstActive<T>();
     if (!found) {
       platform::GameObject& object = engine.world().CreateObject("(singleton) ");
@@ -27,19 +33,19 @@ class Singleton : public platform::Component {
       std::string_view type = engine.registry().NameOf(*found);
       object.SetName("(singleton) " + std::string(type));
     }
-    instance_ = found;
+    engine.instances().Set<T>(found);
     return *found;
   }
 
-  // The cached instance if it is alive and the current engine's, without searching or
-  // creating (reports, tests).
+  // The current engine's cached instance if it is alive, without searching or creating
+  // (reports, tests, and lookups that must not make anything).
   static T* Cached() {
-    T* cached = instance_.get();
-    return cached && &cached->engine() == platform::Engine::Current() ? cached : nullptr;
+    platform::Engine* engine = platform::Engine::Current();
+    return engine ? engine->instances().Get<T>() : nullptr;
   }
 
- private:
-  static inline platform::Ref<T> instance_;
+  // Makes `self` the instance of its own engine, whatever was cached before.
+  static void Claim(T& self) { self.engine().instances().template Set<T>(&self); }
 };
 
 }  // namespace game

@@ -1,14 +1,16 @@
 #include "localization/localization_base.h"
 
+#include "core/singleton.h"
 #include "platform/engine/engine.h"
 #include "platform/system/system.h"
 
 namespace game {
 
-void LocalizationBase::Awake() { instance = this; }
+void LocalizationBase::Awake() { Singleton<LocalizationBase>::Claim(*this); }
 
 std::optional<std::string> LocalizationBase::GetText(std::string_view key) {
-  const LocalizationBase* table = instance.get();
+  // Never made on demand: with no table alive there is nothing to read.
+  const LocalizationBase* table = Singleton<LocalizationBase>::Cached();
   if (!table) return std::nullopt;
   for (const LocElement& row : table->elements) {
     if (row.key != key) continue;

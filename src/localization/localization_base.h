@@ -1,7 +1,8 @@
 // LocalizationBase: the Russian/English text table that code asks for run-time texts.
 //
-// The table registers itself on creation; the one created last is the one read.
-// GetText walks its rows in authored order and the first row with the key wins.
+// The table registers itself on creation in its engine's single-instance slots; the one
+// created last is the one read, and GetText reads the current engine's table. GetText
+// walks its rows in authored order and the first row with the key wins.
 #pragma once
 
 #include <optional>
@@ -27,9 +28,6 @@ class LocalizationBase : public platform::Component {
 
   // True for the device languages that get the Russian texts.
   static bool IsRussian(std::string_view language) { return language == "ru"; }
-
- private:
-  static inline platform::Ref<LocalizationBase> instance;
 };
 
 }  // namespace game

@@ -12,7 +12,6 @@
 #include "platform/scene/scene.h"
 #include "platform/system/log.h"
 #include "player/player_controller.h"
-#include "ui/ui_manager.h"
 
 namespace game {
 
@@ -106,7 +105,7 @@ void FootController::EndUnjudged(const char* missing) {
     return;
   }
   GameController::Instance().SetState(GameState::RoundOver);
-  UIManager::Instance().RefreshPanels();
+  GameController::Instance().AnnounceState();
 }
 
 void FootController::ReplaceWithLandingFigure(platform::Rigidbody& figureBody) {
@@ -149,7 +148,7 @@ void FootController::ReplaceWithLandingFigure(platform::Rigidbody& figureBody) {
 
   if (auto* animator = figure.GetComponent<platform::Animator>()) animator->SetEnabled(false);
   GameController::Instance().SetState(GameState::RoundOver);
-  UIManager::Instance().RefreshPanels();
+  GameController::Instance().AnnounceState();
   figure.SetActive(false);
 }
 

@@ -7,7 +7,6 @@
 #include "platform/animation/animation.h"
 #include "platform/engine/engine.h"
 #include "platform/physics/physics.h"
-#include "ui/ui_manager.h"
 
 namespace game {
 
@@ -204,7 +203,7 @@ void PlayerController::BecomeRagdoll() {
   for (auto& body : ragdollBodies_)
     if (auto* b = body.get(); b && b != main) b->SetUseGravity(true);
   if (auto* capsule = capsuleCollider.get()) capsule->SetEnabled(false);
-  UIManager::Instance().RefreshPanels();
+  controller.AnnounceState();
 }
 
 }  // namespace game

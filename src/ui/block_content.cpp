@@ -67,7 +67,7 @@ void BlockContent::SelectEntry() {
   if (list->showTricks) {
     GameManager::Instance().SetTrickIndex(i);
     GameController::Instance().SetState(GameState::Playing);
-    UIManager::Instance().RefreshPanels();
+    GameController::Instance().AnnounceState();
     UIManager::Instance().EnableInputSoon();
     GameManager::Instance().ApplyTrickNumber();
   } else {

@@ -47,7 +47,7 @@ void SnapScrolling::SetScrolling(bool dragging) {
 
 void SnapScrolling::BackToMenu() {
   GameController::Instance().SetState(GameState::Menu);
-  UIManager::Instance().RefreshPanels();
+  GameController::Instance().AnnounceState();
 }
 
 void SnapScrolling::BuildCells() {

@@ -33,7 +33,13 @@ void Listen(platform::Component& owner, const platform::Ref<platform::Button>& b
 
 }  // namespace
 
-void UIManager::Awake() { SetActive(startupObject, true); }
+void UIManager::Awake() {
+  SetActive(startupObject, true);
+  GameController& controller = GameController::Instance();
+  controller.stateChanged.Connect(*this, [this](GameState) { RefreshPanels(); });
+  controller.flipCountChanged.Connect(*this, [this](int) { RefreshFlipsText(); });
+  controller.interstitialDue.Connect(*this, [this] { SetActive(adOverlay, true); });
+}
 
 void UIManager::Start() {
   WireButtons();
@@ -110,18 +116,18 @@ void UIManager::RefreshScoreTexts() {
 void UIManager::OpenCharacterChooser() {
   if (auto* list = chooserList.get()) list->showTricks = false;
   GameController::Instance().SetState(GameState::Choosing);
-  RefreshPanels();
+  GameController::Instance().AnnounceState();
 }
 
 void UIManager::OpenTrickChooser() {
   if (auto* list = chooserList.get()) list->showTricks = true;
   GameController::Instance().SetState(GameState::Choosing);
-  RefreshPanels();
+  GameController::Instance().AnnounceState();
 }
 
 void UIManager::ShowMenu() {
   GameController::Instance().SetState(GameState::Menu);
-  RefreshPanels();
+  GameController::Instance().AnnounceState();
 }
 
 void UIManager::OpenFirstLink() { engine().system().OpenUrl(firstLinkUrl); }
@@ -149,14 +155,14 @@ void UIManager::ShowTrickChooser() {
   GameManager::Instance().SpawnCharacter();
   if (auto* list = chooserList.get()) list->showTricks = true;
   GameController::Instance().SetState(GameState::Choosing);
-  Instance().RefreshPanels();
+  GameController::Instance().AnnounceState();
 }
 
 void UIManager::BackToCharacterChooser() {
   SetActive(chooserPanel, false);
   if (auto* list = chooserList.get()) list->showTricks = false;
   GameController::Instance().SetState(GameState::Choosing);
-  Instance().RefreshPanels();
+  GameController::Instance().AnnounceState();
 }
 
 }  // namespace game

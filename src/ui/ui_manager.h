@@ -2,8 +2,10 @@
 // score labels, and two short timed sequences.
 //
 // It never changes panels on its own: whoever changes the game state and wants the
-// screen to follow calls RefreshPanels afterwards. Panels per state, switched in the
-// order menu, game over, play, chooser, reserved:
+// screen to follow announces it (GameController::AnnounceState); the manager listens to
+// the controller from its creation and refreshes the panels then. It also follows the flip
+// count, and shows the ad overlay when the controller says an interstitial is due.
+// Panels per state, switched in the order menu, game over, play, chooser, reserved:
 //   Menu: menu    Playing: play    Choosing: chooser    Reserved: reserved
 //   RoundOver: panels unchanged; counts the round, and 2 s of game time later shows
 //              the end-of-round panel (with the next-place button after a target landing)
@@ -81,6 +83,7 @@ class UIManager : public Singleton<UIManager> {
     v("allPlacesDoneNote", allPlacesDoneNote);
   }
 
+  // Shows the start-up object and starts listening to the game controller.
   void Awake() override;
   // Wires the buttons, writes the flip label and shows the panels of the state.
   void Start() override;

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "core_support.h"
 
@@ -136,6 +138,31 @@ TEST(GameController, SettingTheStateIsAPlainStoreAndOnlyPlayingLands) {
     EXPECT_EQ(gc.State(), s == GameState::Playing ? GameState::Landed : s) << game::GameStateName(s);
   }
   EXPECT_TRUE(store.List().empty()) << "nothing of the state is persisted";
+}
+
+TEST(GameController, ChangesGoOutAsSignalsAndReachNoScreenOfTheirOwn) {
+  platform::MemoryPrefStore store;
+  store.SetInt("GameLoseCount", 1);
+  Game g(store);
+  GameController& gc = g.controller();
+  std::vector<std::string> heard;
+  gc.stateChanged.Connect([&](GameState s) { heard.push_back("state " + std::string(game::GameStateName(s))); });
+  gc.flipCountChanged.Connect([&](int n) {
+    // Raised once the count is kept and the best stored.
+    heard.push_back("flips " + std::to_string(n) + " best " + std::to_string(gc.BestFlipCount()) + " stored " +
+                    std::to_string(store.GetInt("BestFlipCount").value_or(-1)));
+  });
+  gc.interstitialDue.Connect([&] { heard.push_back("interstitial, count " + std::to_string(gc.LoseCount())); });
+
+  gc.SetState(GameState::Playing);  // a plain store: nobody hears it
+  gc.SetFlipCount(1);
+  gc.SetState(GameState::RoundOver);
+  gc.AnnounceState();
+  gc.SetLoseCount(2);
+  gc.SetLoseCount(3);
+  EXPECT_THAT(heard, testing::ElementsAre("flips 1 best 1 stored 1", "state RoundOver", "interstitial, count 0"));
+  EXPECT_EQ(store.GetInt("GameLoseCount"), 0);
+  EXPECT_EQ(g.Count("(singleton) UIManager"), 0) << "the controller calls no screen";
 }
 
 TEST(GameController, ARestartFlagSetBeforeAReloadStartsTheReloadedSceneInPlay) {

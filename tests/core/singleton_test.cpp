@@ -106,6 +106,35 @@ TEST(Instance, EnginesOneAfterAnotherShareNothing) {
   EXPECT_EQ(g.Count("SaveManager"), 1) << "it did not remove itself as a duplicate";
 }
 
+TEST(Instance, EachEngineKeepsItsOwnStoreClaimWhenTwoAreAlive) {
+  platform::MemoryPrefStore storeA, storeB;
+  Game a(storeA, "found_core_nosave");  // no prefix, saving off
+  Ref<SaveManager> storeOfA = &SaveManager::Instance();
+  Game b(storeB, "found_core_prefixed");  // prefix "pre"
+  Ref<SaveManager> storeOfB = &SaveManager::Instance();
+  ASSERT_NE(storeOfA.get(), storeOfB.get());
+  EXPECT_TRUE(SaveManager::alreadyCreated());
+  EXPECT_EQ(SaveManager::KeyPrefix(), "pre");
+  SaveManager::Set("RestartFlag", 1);
+  a->RunFrame();
+  EXPECT_EQ(SaveManager::KeyPrefix(), "");
+  EXPECT_TRUE(SaveManager::Instance().savingDisabled);
+  SaveManager::Set("RestartFlag", 1);
+  EXPECT_FALSE(storeA.HasKey("RestartFlag")) << "the current engine's store: saving is off there";
+  EXPECT_EQ(storeB.GetInt("preRestartFlag"), 1);
+
+  // Each reload keeps each engine's first store object and drops its own twin.
+  for (int i = 0; i < 2; ++i) {
+    a.Reload();
+    b.Reload();
+    EXPECT_EQ(a.Count("SaveManager"), 1);
+    EXPECT_EQ(b.Count("SaveManager"), 1);
+    EXPECT_EQ(&SaveManager::Instance(), storeOfB.get());
+    a->RunFrame();
+    EXPECT_EQ(&SaveManager::Instance(), storeOfA.get());
+  }
+}
+
 TEST(Instance, BelongsToTheCurrentEngineWhenTwoAreAlive) {
   platform::MemoryPrefStore storeA, storeB;
   storeA.SetInt("BestFlipCount", 1);

@@ -85,6 +85,20 @@ TEST(TextTable, TheTableCreatedLastIsTheOneRead) {
   EXPECT_EQ(LocalizationBase::GetText("open"), std::nullopt);
 }
 
+TEST(TextTable, TheLookupReadsTheCurrentEnginesTableWhenTwoEnginesAreAlive) {
+  Loaded ru("ru");
+  Loaded en("en");
+  // Tell the two tables apart, not only their languages.
+  ru.Object("Texts").GetComponent<LocalizationBase>()->elements.push_back({"Only", "Первая", "First"});
+  EXPECT_EQ(LocalizationBase::GetText("Open"), "Open");
+  EXPECT_EQ(LocalizationBase::GetText("Only"), std::nullopt) << "the other engine's table";
+  ru.engine->RunFrame();  // a running engine is the current one
+  EXPECT_EQ(LocalizationBase::GetText("Open"), "Открыть");
+  EXPECT_EQ(LocalizationBase::GetText("Only"), "Первая");
+  en.engine->RunFrame();
+  EXPECT_EQ(LocalizationBase::GetText("Open"), "Open");
+}
+
 TEST(TextTable, WithNoTableAliveThereIsNoText) {
   {
     Loaded s("en");

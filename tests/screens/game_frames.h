@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/register_game.h"
+#include "app/register_game.h"
 #include "platform/engine/engine.h"
 #include "platform/object/world.h"
 #include "platform/render/image.h"

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/register_game.h"
+#include "app/register_game.h"
 #include "platform/system/system.h"
 #include "testing/fixture.h"
 

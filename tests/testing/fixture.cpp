@@ -5,7 +5,7 @@
 #include <atomic>
 #include <random>
 
-#include "core/register_game.h"
+#include "app/register_game.h"
 #include "testing/audio_device.h"
 
 namespace testing_support {

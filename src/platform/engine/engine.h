@@ -29,6 +29,7 @@
 #include "platform/analytics/analytics.h"
 #include "platform/audio/audio.h"
 #include "platform/debug/debug_draw.h"
+#include "platform/engine/instances.h"
 #include "platform/input/input.h"
 #include "platform/input/script.h"
 #include "platform/object/object.h"
@@ -102,6 +103,8 @@ class Engine {
   UiSystem& ui() { return *ui_; }
   DebugDraw& debugDraw() { return debugDraw_; }
   SequenceRunner& sequences() { return *sequences_; }
+  // The game's single instances in this engine (see InstanceSlots).
+  InstanceSlots& instances() { return instances_; }
   Ads& ads() { return *ads_; }
   AnalyticsProvider& analytics() { return *analytics_; }
   const EngineOptions& options() const { return options_; }
@@ -161,6 +164,7 @@ class Engine {
   Time time_;
   Input input_;
   DebugDraw debugDraw_;
+  InstanceSlots instances_;
   std::unique_ptr<SequenceRunner> sequences_;
   std::unique_ptr<World> world_;
   std::unique_ptr<Scenes> scenes_;

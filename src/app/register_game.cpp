@@ -1,4 +1,4 @@
-#include "core/register_game.h"
+#include "app/register_game.h"
 
 #include "core/game_controller.h"
 #include "core/game_manager.h"
