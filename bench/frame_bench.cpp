@@ -149,12 +149,12 @@ void BM_RoundInTheAirFrame(benchmark::State& state) {
   }
   const platform::Vec2 centre{kWidth / 2.0f, kHeight / 2.0f};
   engine->RunFrames(30);
-  engine->QueueInput({platform::InputEvent::Kind::PointerDown, centre, 0, ""});
+  engine->QueueInput({platform::InputEvent::Kind::PointerDown, centre, 0});
   engine->RunFrames(24);
-  engine->QueueInput({platform::InputEvent::Kind::PointerUp, centre, 0, ""});
+  engine->QueueInput({platform::InputEvent::Kind::PointerUp, centre, 0});
   engine->RunFrames(12);
   // Held again: the character spins while the frames are timed.
-  engine->QueueInput({platform::InputEvent::Kind::PointerDown, centre, 0, ""});
+  engine->QueueInput({platform::InputEvent::Kind::PointerDown, centre, 0});
   TimeFrames(state, *window, *engine);
 }
 BENCHMARK(BM_RoundInTheAirFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30)->Repetitions(5);

@@ -31,8 +31,8 @@ std::optional<InputEvent> ToInputEvent(const WindowEvent& event) {
       break;
     case WindowEvent::Kind::KeyDown:
     case WindowEvent::Kind::KeyUp:
-      // A held key's auto-repeat is not a new press.
-      if (event.repeat) return std::nullopt;
+      // A held key's auto-repeat is not a new press; a key the engine does not name is nothing.
+      if (event.repeat || event.key == platform::Key::Unknown) return std::nullopt;
       e.kind = event.kind == WindowEvent::Kind::KeyDown ? InputEvent::Kind::KeyDown : InputEvent::Kind::KeyUp;
       e.key = event.key;
       break;

@@ -14,6 +14,7 @@
 //   "IsView"               1: the rate prompt was shown (written past savingDisabled)
 #pragma once
 
+#include <concepts>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -24,6 +25,14 @@
 #include "platform/scene/field_visitor.h"
 
 namespace game {
+
+// The types the store holds: ints, floats and strings (anything that reads as one).
+// Any other type is refused when the code is compiled, instead of storing nothing.
+template <class T>
+concept StoredValue = std::same_as<T, int> || std::same_as<T, float> || std::convertible_to<const T&, std::string_view>;
+// The types a stored value is read back as.
+template <class T>
+concept ReadValue = std::same_as<T, int> || std::same_as<T, float> || std::same_as<T, std::string>;
 
 class SaveManager : public Singleton<SaveManager> {
  public:
@@ -48,8 +57,8 @@ class SaveManager : public Singleton<SaveManager> {
   static bool HasKey(std::string_view key);
   static void Delete(std::string_view key);
 
-  // Stores ints, floats and strings; a value of any other type stores nothing.
-  template <class T>
+  // Stores an int, a float or a string (a value of another type does not compile).
+  template <StoredValue T>
   static void Set(std::string_view key, const T& value) {
     SaveManager& self = Instance();
     if (self.savingDisabled) return;
@@ -57,12 +66,12 @@ class SaveManager : public Singleton<SaveManager> {
   }
 
   // Diagnostics: they use this object's own prefix and ignore savingDisabled.
-  template <class T>
+  template <StoredValue T>
   void SetAndLog(std::string_view key, const T& value) {
     Store(keyPrefix + std::string(key), value);
     Log("Ключ создан");
   }
-  template <class T>
+  template <ReadValue T>
   void LogValue(std::string_view key) {
     std::string full = keyPrefix + std::string(key);
     if (!engine().prefs().HasKey(full)) {
@@ -71,7 +80,7 @@ class SaveManager : public Singleton<SaveManager> {
     }
     if constexpr (std::is_same_v<T, int>) Log(std::to_string(engine().prefs().GetInt(full).value_or(0)));
     else if constexpr (std::is_same_v<T, float>) Log(FloatText(engine().prefs().GetFloat(full).value_or(0)));
-    else if constexpr (std::is_same_v<T, std::string>) Log(engine().prefs().GetString(full).value_or(""));
+    else Log(engine().prefs().GetString(full).value_or(""));
   }
   void DeleteAndLog(std::string_view key);
 
@@ -80,12 +89,12 @@ class SaveManager : public Singleton<SaveManager> {
 
  private:
   bool claimed_ = false;  // this object is the store of its engine
-  template <class T>
+  template <StoredValue T>
   void Store(const std::string& fullKey, const T& value) {
     platform::PrefStore& prefs = engine().prefs();
     if constexpr (std::is_same_v<T, int>) prefs.SetInt(fullKey, value);
     else if constexpr (std::is_same_v<T, float>) prefs.SetFloat(fullKey, value);
-    else if constexpr (std::is_convertible_v<T, std::string_view>) prefs.SetString(fullKey, std::string_view(value));
+    else prefs.SetString(fullKey, std::string_view(value));
   }
   void Log(const std::string& line);
   static std::string FloatText(float v);

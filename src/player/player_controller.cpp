@@ -60,7 +60,7 @@ void PlayerController::Update() {
   GameController& controller = GameController::Instance();
   if (!controller.inputEnabled) return;
   const platform::Input& input = engine().input();
-  if (input.KeyDown("r")) engine().ReloadActiveScene();
+  if (input.KeyDown(platform::Key::R)) engine().ReloadActiveScene();
   if (controller.State() != GameState::Playing) return;
 
   if (input.PointerDown() && !jumped_) StartJump();

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/input/input.h"
 #include "platform/object/object.h"
 #include "platform/scene/field_visitor.h"
 
@@ -28,7 +29,7 @@ class ScreenShot : public platform::Component {
   // "YYYY-MM-DD_HH-MM-SS-mmm" of a tick count (before year 1 reads as year 1).
   static std::string TimeStamp(int64_t ticks);
 
-  static constexpr const char* kKey = "space";
+  static constexpr platform::Key kKey = platform::Key::Space;
   static constexpr int kSizeFactor = 2;
 };
 

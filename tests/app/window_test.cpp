@@ -21,6 +21,7 @@
 namespace app {
 namespace {
 
+using platform::Key;
 using platform::InputEvent;
 using platform::Vec2;
 using platform::WindowEvent;
@@ -35,12 +36,12 @@ struct EventCase {
 // Named by its case in test listings, not dumped as bytes.
 void PrintTo(const EventCase& c, std::ostream* os) { *os << c.name; }
 
-WindowEvent Event(WindowEvent::Kind kind, Vec2 position = {}, std::string key = "", bool repeat = false,
+WindowEvent Event(WindowEvent::Kind kind, Vec2 position = {}, Key key = Key::Unknown, bool repeat = false,
                   int button = 0) {
   WindowEvent e;
   e.kind = kind;
   e.position = position;
-  e.key = std::move(key);
+  e.key = key;
   e.repeat = repeat;
   e.button = button;
   return e;
@@ -65,12 +66,13 @@ INSTANTIATE_TEST_SUITE_P(
         EventCase{"PointerDown", Event(WindowEvent::Kind::PointerDown, {10, 20}), InputEvent::Kind::PointerDown},
         EventCase{"PointerMove", Event(WindowEvent::Kind::PointerMove, {11, 21}), InputEvent::Kind::PointerMove},
         EventCase{"PointerUp", Event(WindowEvent::Kind::PointerUp, {12, 22}), InputEvent::Kind::PointerUp},
-        EventCase{"RightButton", Event(WindowEvent::Kind::MouseButtonDown, {5, 5}, "", false, 1),
+        EventCase{"RightButton", Event(WindowEvent::Kind::MouseButtonDown, {5, 5}, Key::Unknown, false, 1),
                   InputEvent::Kind::MouseDown},
-        EventCase{"ButtonUp", Event(WindowEvent::Kind::MouseButtonUp, {5, 5}, "", false, 2), InputEvent::Kind::MouseUp},
-        EventCase{"KeyDown", Event(WindowEvent::Kind::KeyDown, {}, "space"), InputEvent::Kind::KeyDown},
-        EventCase{"KeyUp", Event(WindowEvent::Kind::KeyUp, {}, "r"), InputEvent::Kind::KeyUp},
-        EventCase{"KeyRepeatIsNoNewPress", Event(WindowEvent::Kind::KeyDown, {}, "space", true), std::nullopt},
+        EventCase{"ButtonUp", Event(WindowEvent::Kind::MouseButtonUp, {5, 5}, Key::Unknown, false, 2), InputEvent::Kind::MouseUp},
+        EventCase{"KeyDown", Event(WindowEvent::Kind::KeyDown, {}, Key::Space), InputEvent::Kind::KeyDown},
+        EventCase{"KeyUp", Event(WindowEvent::Kind::KeyUp, {}, Key::R), InputEvent::Kind::KeyUp},
+        EventCase{"KeyRepeatIsNoNewPress", Event(WindowEvent::Kind::KeyDown, {}, Key::Space, true), std::nullopt},
+        EventCase{"AKeyTheEngineDoesNotNameIsNothing", Event(WindowEvent::Kind::KeyDown, {}, Key::Unknown), std::nullopt},
         EventCase{"Quit", Event(WindowEvent::Kind::Quit), std::nullopt},
         EventCase{"Minimized", Event(WindowEvent::Kind::Minimized), std::nullopt},
         EventCase{"Resized", Event(WindowEvent::Kind::Resized, {300, 400}), std::nullopt}),
@@ -104,17 +106,17 @@ class WindowLoopTest : public ::testing::Test {
 TEST_F(WindowLoopTest, TouchesAndKeysReachTheGameInTheNextFrame) {
   ASSERT_TRUE(window->Step(*engine));
   window->window().InjectFinger(platform::Window::FingerPhase::Down, 7, 0.5f, 0.25f);
-  window->window().InjectKey("space", true);
+  window->window().InjectKey(platform::Key::Space, true);
   ASSERT_TRUE(window->Step(*engine));
   EXPECT_TRUE(engine->input().PointerDown());
-  EXPECT_TRUE(engine->input().KeyDown("space"));
+  EXPECT_TRUE(engine->input().KeyDown(platform::Key::Space));
   const Vec2 size = window->DrawableSize();
   EXPECT_EQ(engine->input().PointerPosition(), Vec2(size.x * 0.5f, size.y * 0.75f));
   // The key repeats while held: still held, no second press.
-  window->window().InjectKey("space", true, /*repeat=*/true);
+  window->window().InjectKey(platform::Key::Space, true, /*repeat=*/true);
   ASSERT_TRUE(window->Step(*engine));
-  EXPECT_TRUE(engine->input().KeyHeld("space"));
-  EXPECT_FALSE(engine->input().KeyDown("space"));
+  EXPECT_TRUE(engine->input().KeyHeld(platform::Key::Space));
+  EXPECT_FALSE(engine->input().KeyDown(platform::Key::Space));
 }
 
 TEST_F(WindowLoopTest, ScreenSizeIsTheDrawableSize) {

@@ -12,6 +12,15 @@ using game::SaveManager;
 using testing::ElementsAre;
 using testing::Field;
 
+// Set takes the types the store holds and refuses every other one when compiled, so a
+// value can never be dropped silently.
+template <class T>
+concept Settable = requires(const T& value) { SaveManager::Set("Key", value); };
+static_assert(Settable<int> && Settable<float> && Settable<std::string> && Settable<std::string_view> &&
+              Settable<const char*>);
+static_assert(!Settable<double> && !Settable<bool> && !Settable<long long> && !Settable<unsigned> &&
+              !Settable<std::vector<int>>);
+
 std::vector<std::string> StoredKeys(const platform::PrefStore& store) {
   std::vector<std::string> keys;
   for (auto& e : store.List()) keys.push_back(e.key);
@@ -65,16 +74,14 @@ TEST(SaveManager, WithSavingDisabledSetStoresNothingButReadsStillWork) {
   EXPECT_FALSE(SaveManager::HasKey("ItemTrick3"));
 }
 
-TEST(SaveManager, StoresIntsFloatsAndStringsAndNothingOfAnyOtherType) {
+// Values of any other type do not compile (the Settable checks above).
+TEST(SaveManager, StoresIntsFloatsAndStrings) {
   platform::MemoryPrefStore store;
   Game g(store);
   SaveManager::Set("Int", 3);
   SaveManager::Set("Float", 0.25f);
   SaveManager::Set("String", std::string("abc"));
   SaveManager::Set("Literal", "lit");
-  SaveManager::Set("Double", 0.5);
-  SaveManager::Set("Bool", true);
-  SaveManager::Set("Long", 5L);
 
   EXPECT_THAT(StoredKeys(store), testing::UnorderedElementsAre("Int", "Float", "String", "Literal"));
   EXPECT_EQ(SaveManager::Get("Int", 0), 3);

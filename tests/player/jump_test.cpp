@@ -195,7 +195,7 @@ TEST(Jump, WithTheInputGateClosedNothingReactsNotEvenTheReloadKey) {
   r.Press();
   platform::InputEvent key;
   key.kind = platform::InputEvent::Kind::KeyDown;
-  key.key = "r";
+  key.key = platform::Key::R;
   r.engine->QueueInput(key);
   r.Frames(30);
   EXPECT_EQ(r.engine->sceneLoadCount(), loads);
@@ -211,7 +211,7 @@ TEST(Jump, InTheMenuWithTheGateOpenOnlyTheReloadKeyActs) {
   const int loads = r.engine->sceneLoadCount();
   platform::InputEvent key;
   key.kind = platform::InputEvent::Kind::KeyDown;
-  key.key = "r";
+  key.key = platform::Key::R;
   r.engine->QueueInput(key);
   r.Frames(1);
   EXPECT_EQ(r.engine->sceneLoadCount(), loads + 1) << "R reloads the scene";

@@ -184,7 +184,7 @@ class PointerMover : public Movers, public ::testing::WithParamInterface<Pointer
 
 TEST_P(PointerMover, MapsTheScreenOntoATwentyFiveMetreSquareOfTheFloor) {
   engine->SetScreenSize(GetParam().screen);
-  engine->QueueInput({InputEvent::Kind::PointerMove, GetParam().pointer, 0, ""});
+  engine->QueueInput({InputEvent::Kind::PointerMove, GetParam().pointer, 0});
   engine->RunFrame();
   EXPECT_VEC_NEAR(At("Cursor"), GetParam().marker, 1e-5f);
 }
@@ -213,8 +213,8 @@ TEST_P(MouseTurn, HeldButtonsTurnTheObjectAboutWorldYAndFlattenIt) {
   engine->RunFrame();
   platform::Transform& table = Find("Turntable").transform();
   const Vec3 before = table.eulerAngles();
-  if (GetParam().primary) engine->QueueInput({InputEvent::Kind::MouseDown, {}, 0, ""});
-  if (GetParam().secondary) engine->QueueInput({InputEvent::Kind::MouseDown, {}, 1, ""});
+  if (GetParam().primary) engine->QueueInput({InputEvent::Kind::MouseDown, {}, 0});
+  if (GetParam().secondary) engine->QueueInput({InputEvent::Kind::MouseDown, {}, 1});
   engine->RunFrame();
   const Vec3 after = table.eulerAngles();
   if (!GetParam().primary && !GetParam().secondary) {
@@ -234,7 +234,7 @@ INSTANTIATE_TEST_SUITE_P(Buttons, MouseTurn,
 
 TEST_F(Movers, APointerMoverWithoutAMarkerSaysSoOnceAndStillTurns) {
   Find("Markerless").SetActive(true);
-  engine->QueueInput({InputEvent::Kind::MouseDown, {}, 0, ""});
+  engine->QueueInput({InputEvent::Kind::MouseDown, {}, 0});
   engine->RunFrames(5);
   EXPECT_EQ(ErrorLinesWith("Markerless: move_controller has no cursorTarget"), 1u);
   EXPECT_NEAR(Find("Markerless").transform().eulerAngles().y, 5 * 500 * kFrame, 1e-2f);

@@ -20,7 +20,7 @@ TEST(Showcase, ThePointerLeadsTheMarkerAndTheBalloonFollowsItOnItsSpring) {
   platform::GameObject& cursor = *engine->world().FindByPath("Cursor");
   platform::GameObject& balloon = *engine->world().FindByPath("Balloon");
   // A quarter of the screen right of and above the centre: a quarter of 25 m along X and Z.
-  engine->QueueInput({InputEvent::Kind::PointerMove, {405, 720}, 0, ""});
+  engine->QueueInput({InputEvent::Kind::PointerMove, {405, 720}, 0});
   engine->RunFrame();
   const Vec3 spot{6.25f, 0, 6.25f};
   EXPECT_LT((cursor.transform().position() - spot).Length(), 1e-4f);
@@ -37,11 +37,11 @@ TEST(Showcase, TheMouseButtonsTurnTheTurntableAndTheDebugViewMarksTheCornersAndT
   engine->RunFrames(2);
   EXPECT_EQ(engine->debugDraw().spheres().size(), 5u);
   platform::Transform& table = engine->world().FindByPath("Turntable")->transform();
-  engine->QueueInput({InputEvent::Kind::MouseDown, {}, 0, ""});
+  engine->QueueInput({InputEvent::Kind::MouseDown, {}, 0});
   engine->RunFrames(6);
   EXPECT_NEAR(table.eulerAngles().y, 6 * 500.0f / 60, 0.05f);
-  engine->QueueInput({InputEvent::Kind::MouseUp, {}, 0, ""});
-  engine->QueueInput({InputEvent::Kind::MouseDown, {}, 1, ""});
+  engine->QueueInput({InputEvent::Kind::MouseUp, {}, 0});
+  engine->QueueInput({InputEvent::Kind::MouseDown, {}, 1});
   engine->RunFrames(3);
   EXPECT_NEAR(table.eulerAngles().y, 3 * 500.0f / 60, 0.05f);
 }

@@ -63,9 +63,9 @@ TEST_F(GameFrameTest, HeldSpaceSavesOneScreenshotAtTwiceTheScreenSize) {
   if (HasFatalFailure() || IsSkipped()) return;
   engine->SetRenderer(gl->renderer.get());
   const size_t savedBefore = gl->renderer->savedScreenshots().size();
-  engine->QueueInput({InputEvent::Kind::KeyDown, {}, 0, "space"});
+  engine->QueueInput({InputEvent::Kind::KeyDown, {}, 0, platform::Key::Space});
   engine->RunFrames(8);
-  engine->QueueInput({InputEvent::Kind::KeyUp, {}, 0, "space"});
+  engine->QueueInput({InputEvent::Kind::KeyUp, {}, 0, platform::Key::Space});
   engine->RunFrames(2);
   std::vector<std::filesystem::path> files;
   for (auto& e : std::filesystem::directory_iterator(data.path() / "screenshots")) files.push_back(e.path());

@@ -81,7 +81,7 @@ class ScreenShotKeyTest : public ::testing::Test {
     engine = std::make_unique<platform::Engine>(std::move(o));
     shot = &engine->world().CreateObject("Screenshots").AddComponent<ScreenShot>();
   }
-  void Key(const std::string& key, bool down) {
+  void Key(platform::Key key, bool down) {
     engine->QueueInput({down ? InputEvent::Kind::KeyDown : InputEvent::Kind::KeyUp, {}, 0, key});
   }
   std::vector<std::string> Requested() const {
@@ -95,7 +95,7 @@ class ScreenShotKeyTest : public ::testing::Test {
 };
 
 TEST_F(ScreenShotKeyTest, HoldingSpaceForManyFramesTakesOneShotAtTwiceTheSize) {
-  Key("space", true);
+  Key(platform::Key::Space, true);
   engine->RunFrames(10);
   ASSERT_EQ(Requested(), std::vector<std::string>{ScreenShot::FileNameFor(42)});
   EXPECT_EQ(engine->system().screenshotHistory()[0].factor, 2);
@@ -103,12 +103,12 @@ TEST_F(ScreenShotKeyTest, HoldingSpaceForManyFramesTakesOneShotAtTwiceTheSize) {
 }
 
 TEST_F(ScreenShotKeyTest, EachNewPressTakesAnotherNamedFromTheClockOfThatMoment) {
-  Key("space", true);
+  Key(platform::Key::Space, true);
   engine->RunFrame();
-  Key("space", false);
+  Key(platform::Key::Space, false);
   engine->RunFrame();
   ticks = 0xFFFFFFD6LL;
-  Key("space", true);
+  Key(platform::Key::Space, true);
   engine->RunFrame();
   EXPECT_EQ(Requested(),
             (std::vector<std::string>{ScreenShot::FileNameFor(42), ScreenShot::FileNameFor(0xFFFFFFD6LL)}));
@@ -116,16 +116,16 @@ TEST_F(ScreenShotKeyTest, EachNewPressTakesAnotherNamedFromTheClockOfThatMoment)
 }
 
 TEST_F(ScreenShotKeyTest, PressAndReleaseWithinOneFrameStillCounts) {
-  Key("space", true);
-  Key("space", false);
+  Key(platform::Key::Space, true);
+  Key(platform::Key::Space, false);
   engine->RunFrame();
   EXPECT_EQ(Requested().size(), 1u);
 }
 
 TEST_F(ScreenShotKeyTest, OtherKeysAndThePointerTakeNone) {
-  Key("s", true);
-  Key("return", true);
-  engine->QueueInput({InputEvent::Kind::PointerDown, {10, 10}, 0, ""});
+  Key(platform::Key::S, true);
+  Key(platform::Key::Return, true);
+  engine->QueueInput({InputEvent::Kind::PointerDown, {10, 10}, 0});
   engine->RunFrames(3);
   EXPECT_TRUE(Requested().empty());
   EXPECT_EQ(shot->shotCount, 0);
@@ -133,7 +133,7 @@ TEST_F(ScreenShotKeyTest, OtherKeysAndThePointerTakeNone) {
 
 TEST_F(ScreenShotKeyTest, DisabledComponentTakesNone) {
   shot->SetEnabled(false);
-  Key("space", true);
+  Key(platform::Key::Space, true);
   engine->RunFrame();
   EXPECT_TRUE(Requested().empty());
 }

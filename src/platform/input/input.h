@@ -2,11 +2,10 @@
 // mouse button), mouse buttons and keys, each frame.
 //
 // Positions are pixels with the origin at the bottom-left of the screen.
-// Key names are lower case: "space", "r", "escape", "a".
 #pragma once
 
-#include <set>
-#include <string>
+#include <bitset>
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -14,12 +13,30 @@
 
 namespace platform {
 
+// The keys the game can read. Each has a name, used by scripted timelines ("key space"):
+// the letter or digit itself, or the lower-case word ("space", "return", "left shift", "f1").
+enum class Key : uint8_t {
+  Unknown,  // a key the engine does not name: never reaches the game
+  A, B, C, D, E, F, G, H, I, J, K, L, M, N, O, P, Q, R, S, T, U, V, W, X, Y, Z,
+  Num0, Num1, Num2, Num3, Num4, Num5, Num6, Num7, Num8, Num9,
+  Space, Return, Escape, Backspace, Tab, Delete,
+  Left, Right, Up, Down,
+  LeftShift, RightShift, LeftCtrl, RightCtrl, LeftAlt, RightAlt,
+  F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12,
+};
+inline constexpr int kKeyCount = static_cast<int>(Key::F12) + 1;
+
+// "a", "0", "space", "left shift"...; "" for Unknown.
+std::string_view KeyName(Key key);
+// The key of a name, in any letter case; Unknown for a name no key has.
+Key KeyFromName(std::string_view name);
+
 struct InputEvent {
   enum class Kind { PointerDown, PointerUp, PointerMove, MouseDown, MouseUp, KeyDown, KeyUp };
   Kind kind = Kind::PointerMove;
   Vec2 position{};
   int button = 0;  // mouse: 0 left, 1 right, 2 middle
-  std::string key;
+  Key key = Key::Unknown;
 };
 
 class Input {
@@ -34,9 +51,10 @@ class Input {
   bool MouseButton(int button) const { return !blocked_ && button >= 0 && button < 3 && mouseHeld_[button]; }
   bool MouseButtonDown(int button) const { return !blocked_ && button >= 0 && button < 3 && mouseDown_[button]; }
 
-  bool KeyDown(std::string_view key) const { return !blocked_ && keysDown_.count(std::string(key)) > 0; }
-  bool KeyHeld(std::string_view key) const { return !blocked_ && keysHeld_.count(std::string(key)) > 0; }
-  bool KeyUp(std::string_view key) const { return !blocked_ && keysUp_.count(std::string(key)) > 0; }
+  // Pressed this frame / down now / released this frame.
+  bool KeyDown(Key key) const { return !blocked_ && keysDown_[Index(key)]; }
+  bool KeyHeld(Key key) const { return !blocked_ && keysHeld_[Index(key)]; }
+  bool KeyUp(Key key) const { return !blocked_ && keysUp_[Index(key)]; }
 
   // While blocked (a full-screen advert covers the game) the game reads no pointer, mouse
   // button or key; the UI still routes the pointer, from the raw readings below.
@@ -57,7 +75,8 @@ class Input {
   bool pointerDown_ = false, pointerUp_ = false, pointerPressed_ = false;
   Vec2 pointerPosition_{};
   bool mouseHeld_[3] = {}, mouseDown_[3] = {};
-  std::set<std::string, std::less<>> keysDown_, keysHeld_, keysUp_;
+  static size_t Index(Key key) { return static_cast<size_t>(key); }
+  std::bitset<kKeyCount> keysDown_, keysHeld_, keysUp_;
   Vec2 screenSize_{540, 960};
   bool blocked_ = false;
 };

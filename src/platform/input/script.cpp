@@ -69,8 +69,9 @@ std::optional<InputScript> InputScript::Parse(std::string_view text, const std::
     } else if (verb == "key") {
       c.kind = ScriptCommand::Kind::Key;
       if (w.size() < 4 || w.size() > 5) return fail("expected 'key NAME [SECONDS]'");
-      c.text = w[3];
-      std::transform(c.text.begin(), c.text.end(), c.text.begin(), [](unsigned char ch) { return std::tolower(ch); });
+      c.key = KeyFromName(w[3]);
+      if (c.key == Key::Unknown) return fail("unknown key '" + w[3] + "' (a letter, a digit, space, return, escape, ...)");
+      c.text = std::string(KeyName(c.key));
       if (w.size() == 5 && (!number(4, c.duration) || c.duration < 0)) return fail("expected 'key NAME [SECONDS]'");
     } else if (verb == "click") {
       c.kind = ScriptCommand::Kind::Click;
@@ -111,11 +112,11 @@ void InputScript::Emit(double now, Vec2 screenSize, const Locate& locate, std::v
                        std::vector<std::string>& problems) {
   using K = InputEvent::Kind;
   Vec2 centre = screenSize * 0.5f;
-  auto event = [](K kind, Vec2 p, std::string key = {}) {
+  auto event = [](K kind, Vec2 p, Key key = Key::Unknown) {
     InputEvent e;
     e.kind = kind;
     e.position = p;
-    e.key = std::move(key);
+    e.key = key;
     return e;
   };
   // Second halves first: a release due now comes before a new press due now.
@@ -153,8 +154,8 @@ void InputScript::Emit(double now, Vec2 screenSize, const Locate& locate, std::v
         pending_.push_back({later, event(K::PointerUp, p)});
         break;
       case ScriptCommand::Kind::Key:
-        out.push_back(event(K::KeyDown, {}, c.text));
-        pending_.push_back({later, event(K::KeyUp, {}, c.text)});
+        out.push_back(event(K::KeyDown, {}, c.key));
+        pending_.push_back({later, event(K::KeyUp, {}, c.key)});
         break;
       case ScriptCommand::Kind::Click:
       case ScriptCommand::Kind::Drag: {

@@ -31,6 +31,7 @@ struct ScriptCommand {
   bool hasPosition = false;
   Vec2 position{};        // down, hold, move: pixels
   Vec2 delta{};           // drag: pixels
+  Key key = Key::Unknown;  // key
   std::string text;       // key name, or object path for click and drag
   int line = 0;
 };

@@ -15,10 +15,38 @@ namespace platform {
 
 namespace {
 
-std::string LowerKeyName(SDL_Keycode key) {
-  std::string name = SDL_GetKeyName(key);
-  for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return name;
+// The one place SDL's keys meet the engine's: SDL's key code of each Key.
+SDL_Keycode SdlKeyOf(Key key) {
+  const int k = static_cast<int>(key);
+  if (key >= Key::A && key <= Key::Z) return SDLK_a + (k - static_cast<int>(Key::A));
+  if (key >= Key::Num0 && key <= Key::Num9) return SDLK_0 + (k - static_cast<int>(Key::Num0));
+  if (key >= Key::F1 && key <= Key::F12) return SDLK_F1 + (k - static_cast<int>(Key::F1));
+  switch (key) {
+    case Key::Space: return SDLK_SPACE;
+    case Key::Return: return SDLK_RETURN;
+    case Key::Escape: return SDLK_ESCAPE;
+    case Key::Backspace: return SDLK_BACKSPACE;
+    case Key::Tab: return SDLK_TAB;
+    case Key::Delete: return SDLK_DELETE;
+    case Key::Left: return SDLK_LEFT;
+    case Key::Right: return SDLK_RIGHT;
+    case Key::Up: return SDLK_UP;
+    case Key::Down: return SDLK_DOWN;
+    case Key::LeftShift: return SDLK_LSHIFT;
+    case Key::RightShift: return SDLK_RSHIFT;
+    case Key::LeftCtrl: return SDLK_LCTRL;
+    case Key::RightCtrl: return SDLK_RCTRL;
+    case Key::LeftAlt: return SDLK_LALT;
+    case Key::RightAlt: return SDLK_RALT;
+    default: return SDLK_UNKNOWN;
+  }
+}
+
+Key KeyOfSdl(SDL_Keycode code) {
+  if (code == SDLK_UNKNOWN) return Key::Unknown;
+  for (int k = 1; k < kKeyCount; ++k)
+    if (SdlKeyOf(static_cast<Key>(k)) == code) return static_cast<Key>(k);
+  return Key::Unknown;
 }
 
 int MouseButtonIndex(uint8_t sdlButton) {
@@ -216,7 +244,7 @@ void Window::PollEvents(std::vector<WindowEvent>& out) {
       case SDL_KEYDOWN:
       case SDL_KEYUP: {
         WindowEvent* e = emit(event.type == SDL_KEYDOWN ? WindowEvent::Kind::KeyDown : WindowEvent::Kind::KeyUp);
-        e->key = LowerKeyName(event.key.keysym.sym);
+        e->key = KeyOfSdl(event.key.keysym.sym);
         e->repeat = event.key.repeat != 0;
         break;
       }
@@ -299,13 +327,13 @@ void Window::InjectFinger(FingerPhase phase, long long finger, float x, float y,
   SDL_PushEvent(&e);
 }
 
-void Window::InjectKey(const std::string& key, bool down, bool repeat) {
+void Window::InjectKey(Key key, bool down, bool repeat) {
   SDL_Event e{};
   e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
   e.key.windowID = SDL_GetWindowID(window_);
   e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
   e.key.repeat = repeat ? 1 : 0;
-  e.key.keysym.sym = SDL_GetKeyFromName(key.c_str());
+  e.key.keysym.sym = SdlKeyOf(key);
   e.key.keysym.scancode = SDL_GetScancodeFromKey(e.key.keysym.sym);
   SDL_PushEvent(&e);
 }

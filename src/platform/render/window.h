@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/input/input.h"
 #include "platform/math/math.h"
 
 struct SDL_Window;
@@ -31,7 +32,7 @@ struct WindowEvent {
   Kind kind = Kind::Quit;
   Vec2 position;        // drawable pixels, origin at the bottom-left, y up
   int button = 0;       // mouse button: 0 left, 1 right, 2 middle
-  std::string key;      // Key*: SDL's key name in lower case ("space", "r", "escape", "left shift")
+  Key key = Key::Unknown;  // Key*: the key (Unknown for keys the engine does not name)
   bool repeat = false;  // Key*: auto-repeat of a held key
 };
 
@@ -82,8 +83,7 @@ class Window {
   void InjectMouseMotion(int x, int y);
   // x, y from 0 to 1 across the window from the top-left; `fromMouse` marks a touch SDL made up from the mouse.
   void InjectFinger(FingerPhase phase, long long finger, float x, float y, bool fromMouse = false);
-  // `key` as in WindowEvent::key ("space", "r").
-  void InjectKey(const std::string& key, bool down, bool repeat = false);
+  void InjectKey(Key key, bool down, bool repeat = false);
   void InjectChange(Change change);
 
  private:

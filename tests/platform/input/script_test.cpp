@@ -52,9 +52,10 @@ TEST(InputScriptParse, ReadsEveryCommandWithTimesPositionsAndComments) {
   EXPECT_EQ(c[4].kind, K::Move);
   EXPECT_EQ(c[4].position, (platform::Vec2{10.5f, 20}));
   EXPECT_EQ(c[5].kind, K::Key);
+  EXPECT_EQ(c[5].key, platform::Key::Space);
   EXPECT_EQ(c[5].text, "space") << "key names are lower case";
   EXPECT_DOUBLE_EQ(c[5].duration, 0.3);
-  EXPECT_EQ(c[6].text, "r");
+  EXPECT_EQ(c[6].key, platform::Key::R);
   EXPECT_DOUBLE_EQ(c[6].duration, 0);
   EXPECT_EQ(c[7].kind, K::Click);
   EXPECT_EQ(c[7].text, "Canvas/Menu/Play");
@@ -111,10 +112,24 @@ INSTANTIATE_TEST_SUITE_P(
                     BadLine{"move_no_point", "at 1 move 3", "expected 'move X Y'"},
                     BadLine{"key_no_name", "at 1 key", "expected 'key NAME [SECONDS]'"},
                     BadLine{"key_bad_duration", "at 1 key a long", "expected 'key NAME [SECONDS]'"},
+                    BadLine{"key_unknown", "at 1 key hyperspace", "unknown key 'hyperspace'"},
                     BadLine{"click_no_path", "at 1 click", "expected 'click PATH'"},
                     BadLine{"drag_short", "at 1 drag List 1 2", "expected 'drag PATH DX DY SECONDS'"},
                     BadLine{"quit_with_extra", "at 1 quit now", "'quit' takes nothing more"}),
     [](const testing::TestParamInfo<BadLine>& p) { return p.param.name; });
+
+TEST(KeyNames, EveryKeyHasOneNameThatLeadsBackToIt) {
+  for (int i = 1; i < platform::kKeyCount; ++i) {
+    const auto key = static_cast<platform::Key>(i);
+    const std::string name(platform::KeyName(key));
+    EXPECT_FALSE(name.empty()) << i;
+    EXPECT_EQ(platform::KeyFromName(name), key) << name;
+  }
+  EXPECT_EQ(platform::KeyFromName("Left Shift"), platform::Key::LeftShift) << "any letter case";
+  EXPECT_EQ(platform::KeyFromName("F12"), platform::Key::F12);
+  EXPECT_EQ(platform::KeyFromName(""), platform::Key::Unknown);
+  EXPECT_EQ(platform::KeyFromName("shift"), platform::Key::Unknown);
+}
 
 TEST(InputScriptParse, AMissingFileIsNamed) {
   std::string error;
@@ -188,9 +203,10 @@ TEST(InputScriptPlay, AKeyIsDownForOneFrameHeldForItsDurationAndUpAfterIt) {
   for (int i = 0; i < 15; ++i) {
     engine->RunFrame();
     const auto& in = engine->input();
-    for (const char* k : {"r", "space"})
+    for (platform::Key k : {platform::Key::R, platform::Key::Space})
       if (in.KeyDown(k) || in.KeyHeld(k) || in.KeyUp(k))
-        seen.push_back(std::to_string(engine->time().frameCount()) + " " + k + (in.KeyDown(k) ? " down" : "") +
+        seen.push_back(std::to_string(engine->time().frameCount()) + " " + std::string(platform::KeyName(k)) +
+                       (in.KeyDown(k) ? " down" : "") +
                        (in.KeyHeld(k) ? " held" : "") + (in.KeyUp(k) ? " up" : ""));
   }
   EXPECT_THAT(seen, ElementsAre("3 r down held", "4 r held", "5 r held", "6 r up", "12 space down held", "13 space up"));

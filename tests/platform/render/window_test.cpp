@@ -96,20 +96,32 @@ TEST_F(WindowEventsTest, MouseDoesNotTakeThePointerFromAFinger) {
                                         Kind::PointerUp}));
 }
 
-TEST_F(WindowEventsTest, KeysArriveByLowerCaseNameWithTheirRepeatFlag) {
-  window->InjectKey("space", true);
-  window->InjectKey("space", true, /*repeat=*/true);
-  window->InjectKey("r", false);
-  window->InjectKey("escape", true);
+TEST_F(WindowEventsTest, KeysArriveAsTheEnginesKeysWithTheirRepeatFlag) {
+  window->InjectKey(Key::Space, true);
+  window->InjectKey(Key::Space, true, /*repeat=*/true);
+  window->InjectKey(Key::R, false);
+  window->InjectKey(Key::Escape, true);
   auto events = Poll();
   ASSERT_EQ(events.size(), 4u);
   EXPECT_EQ(events[0].kind, Kind::KeyDown);
-  EXPECT_EQ(events[0].key, "space");
+  EXPECT_EQ(events[0].key, Key::Space);
   EXPECT_FALSE(events[0].repeat);
   EXPECT_TRUE(events[1].repeat);
   EXPECT_EQ(events[2].kind, Kind::KeyUp);
-  EXPECT_EQ(events[2].key, "r");
-  EXPECT_EQ(events[3].key, "escape");
+  EXPECT_EQ(events[2].key, Key::R);
+  EXPECT_EQ(events[3].key, Key::Escape);
+}
+
+TEST_F(WindowEventsTest, EveryKeyOfTheEngineArrivesAsItself) {
+  for (int i = 1; i < kKeyCount; ++i) {
+    const auto key = static_cast<Key>(i);
+    window->InjectKey(key, true);
+    window->InjectKey(key, false);
+    auto events = Poll();
+    ASSERT_EQ(events.size(), 2u) << KeyName(key);
+    EXPECT_EQ(events[0].key, key) << KeyName(key);
+    EXPECT_EQ(events[1].key, key) << KeyName(key);
+  }
 }
 
 TEST_F(WindowEventsTest, MinimiseRestoreAndQuitAreReportedOnce) {
