@@ -1,11 +1,14 @@
-// The soak player goes from round to round through the end-of-round screen.
+// The soak player: rounds played to their end and again the same for a seed, each next
+// round started through the end-of-round screen.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <sstream>
+#include <string>
 
 #include "app/bot.h"
 #include "app/round_log.h"
-#include "ui_game.h"
+#include "ui/ui_game.h"
 
 namespace {
 
@@ -43,6 +46,43 @@ TEST(Bot, WithoutAnEndOfRoundScreenItSaysSoAndRestartsAsTheButtonWould) {
   for (size_t at = out.str().find("noEndScreen"); at != std::string::npos; at = out.str().find("noEndScreen", at + 1))
     ++lines;
   EXPECT_EQ(lines, 2u) << out.str();
+}
+
+// The main scene set to start a round at place 0, on a store the test keeps.
+struct MainRound {
+  MainRound() {
+    store.SetInt("RestartFlag", 1);
+    store.SetInt("CurrentTrikPalaceNum", 0);
+    store.SetInt("CurrentSkinIndex", 0);
+    testing_support::GameOptions options;
+    options.store = &store;
+    engine = testing_support::MakeEngine(options);
+  }
+  platform::MemoryPrefStore store;
+  std::unique_ptr<platform::Engine> engine;
+};
+
+std::string Bot(uint64_t seed, nlohmann::json& summary) {
+  MainRound r;
+  testing_support::LoadOrFail(*r.engine, "main");
+  std::ostringstream lines;
+  app::RoundLog log(lines);
+  summary = app::RunBot(*r.engine, {4, seed, std::nullopt}, log);
+  return lines.str();
+}
+
+TEST(Bot, PlaysItsRoundsToAnEndAndTheSameSeedPlaysThemAgain) {
+  nlohmann::json summary, again;
+  std::string lines = Bot(3, summary);
+  EXPECT_EQ(summary["rounds"], 4);
+  EXPECT_EQ(summary["unfinished"], 0) << lines;
+  EXPECT_EQ(summary["landings"].get<int>() + summary["ragdolls"].get<int>(), 4);
+  int roundLines = 0;
+  std::stringstream in(lines);
+  for (std::string l; std::getline(in, l);) roundLines += nlohmann::json::parse(l)["event"] == "round";
+  EXPECT_EQ(roundLines, 4);
+  EXPECT_EQ(Bot(3, again), lines);
+  EXPECT_EQ(again, summary);
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "app/report.h"
-#include "ui_game.h"
+#include "ui/ui_game.h"
 
 namespace {
 

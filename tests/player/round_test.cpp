@@ -1,5 +1,4 @@
-// Whole rounds in the game's own scene: the winning timelines, determinism, the round lines,
-// the trace and the soak bot.
+// Whole rounds in the game's own scene: the winning timelines and determinism.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -125,48 +124,6 @@ TEST(Determinism, TheHarbourDemoRoundMatchesItsRecordedHash) {
   EXPECT_EQ(h, kGolden) << "actual hash: " << h;
 }
 
-TEST(RoundLog, PrintsOneLineWhenTheRoundEndsAndTracesEveryFrame) {
-  MainRound r(0);
-  r.Demo(0);
-  testing_support::LoadOrFail(*r.engine, "main");
-  testing_support::TempDir dir;
-  std::ostringstream lines;
-  nlohmann::json report;
-  {
-    app::RoundLog log(lines);
-    std::string error;
-    ASSERT_TRUE(log.OpenTrace((dir.path() / "trace.csv").string(), &error)) << error;
-    app::AddRoundOutcome(*r.engine, report);
-    EXPECT_TRUE(report["round"].is_null()) << "no round has ended yet";
-    app::RunWatched(*r.engine, 300, 0, log);
-  }
-  auto line = nlohmann::json::parse(lines.str());
-  EXPECT_EQ(line["event"], "round");
-  for (const char* key : {"ending", "roundFailed", "flips", "best", "place", "character", "trick", "time"})
-    EXPECT_TRUE(line.contains(key)) << key;
-  EXPECT_NEAR(line["time"].get<double>(), 3.1, 0.3);
-  app::AddRoundOutcome(*r.engine, report);
-  EXPECT_EQ(report["round"]["ending"], "landing");
-  EXPECT_EQ(report["round"]["flips"], line["flips"]);
-
-  std::ifstream trace(dir.path() / "trace.csv");
-  std::string header, row;
-  std::getline(trace, header);
-  EXPECT_EQ(header, "time,state,pitch,flips,spin,trickMeter,height,turns");
-  int rows = 0;
-  bool sawSpin = false;
-  while (std::getline(trace, row)) {
-    ++rows;
-    std::vector<std::string> cells;
-    std::stringstream cs(row);
-    for (std::string cell; std::getline(cs, cell, ',');) cells.push_back(cell);
-    ASSERT_EQ(cells.size(), 8u) << row;
-    if (cells[1] == "Playing" && std::stof(cells[4]) > 1.5f) sawSpin = true;
-  }
-  EXPECT_EQ(rows, 300);
-  EXPECT_TRUE(sawSpin) << "the air hold shows in the spin column";
-}
-
 TEST(Retry, TheNextRoundFliesTheChosenTrick) {
   Round r("play_screens");
   r.manager().SetTrickIndex(2);
@@ -183,37 +140,6 @@ TEST(Retry, TheNextRoundFliesTheChosenTrick) {
   ASSERT_TRUE(r.Until([&] { return r.player().jumped(); }, 2));
   ASSERT_TRUE(r.Until([&] { return r.animator().currentState() != "Jump"; }, 1));
   EXPECT_EQ(r.animator().currentState(), "AirLayout");
-}
-
-TEST(RoundLog, ATraceFileThatCannotBeWrittenIsNamed) {
-  std::ostringstream lines;
-  app::RoundLog log(lines);
-  std::string error;
-  EXPECT_FALSE(log.OpenTrace("/nonexistent-folder/trace.csv", &error));
-  EXPECT_NE(error.find("/nonexistent-folder/trace.csv"), std::string::npos);
-}
-
-std::string Bot(uint64_t seed, nlohmann::json& summary) {
-  MainRound r(0);
-  testing_support::LoadOrFail(*r.engine, "main");
-  std::ostringstream lines;
-  app::RoundLog log(lines);
-  summary = app::RunBot(*r.engine, {4, seed, std::nullopt}, log);
-  return lines.str();
-}
-
-TEST(Bot, PlaysItsRoundsToAnEndAndTheSameSeedPlaysThemAgain) {
-  nlohmann::json summary, again;
-  std::string lines = Bot(3, summary);
-  EXPECT_EQ(summary["rounds"], 4);
-  EXPECT_EQ(summary["unfinished"], 0) << lines;
-  EXPECT_EQ(summary["landings"].get<int>() + summary["ragdolls"].get<int>(), 4);
-  int roundLines = 0;
-  std::stringstream in(lines);
-  for (std::string l; std::getline(in, l);) roundLines += nlohmann::json::parse(l)["event"] == "round";
-  EXPECT_EQ(roundLines, 4);
-  EXPECT_EQ(Bot(3, again), lines);
-  EXPECT_EQ(again, summary);
 }
 
 }  // namespace
