@@ -61,7 +61,7 @@ void BM_ShowcaseFrame(benchmark::State& state) {
   if (!engine) return state.SkipWithError(error.c_str());
   Measure(state, [&](long long n) {
     engine->QueueInput({platform::InputEvent::Kind::PointerMove,
-                        {static_cast<float>(n % 540), static_cast<float>((n * 7) % 960)}, 0, ""});
+                        {static_cast<float>(n % 540), static_cast<float>((n * 7) % 960)}, 0});
     engine->RunFrame();
   });
 }

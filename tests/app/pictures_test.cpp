@@ -70,7 +70,6 @@ TEST(RenderPictures, EveryCharacterAndTrickGetsAFramedPictureOnItsCard) {
   options.assetsDir = testing_support::AssetsDir();
   std::ostringstream out, err;
   int code = RenderPictures(options, out, err);
-  if (code != 0 && err.str().find("needs OpenGL") != std::string::npos) GTEST_SKIP() << err.str();
   ASSERT_EQ(code, 0) << err.str();
   EXPECT_EQ(err.str(), "") << "nothing went wrong on the way";
   std::vector<Image> characters;

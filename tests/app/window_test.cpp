@@ -88,7 +88,7 @@ class WindowLoopTest : public ::testing::Test {
     options.vsync = false;
     std::string why;
     window = GameWindow::Open(options, &why);
-    if (!window) GTEST_SKIP() << "no window: " << why;
+    ASSERT_TRUE(window) << "no window: " << why;
     auto o = testing_support::GameOptions{.registerGame = false};
     engine = testing_support::MakeEngine(o);
   }

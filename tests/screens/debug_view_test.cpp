@@ -30,7 +30,7 @@ Centre CentreOfFrame(bool debugView) {
 }
 
 TEST(DebugView, AMarkerIsASolidSphereOfItsColourOnlyWhenTheViewIsOn) {
-  if (!testing_support::SharedGl().renderer) GTEST_SKIP() << "no OpenGL context: " << testing_support::SharedGl().error;
+  ASSERT_TRUE(testing_support::SharedGl().renderer) << "no OpenGL context: " << testing_support::SharedGl().error;
   const Centre off = CentreOfFrame(false);
   const Centre on = CentreOfFrame(true);
   // Off: the grey wall behind the marker. On: the marker's green, lit.

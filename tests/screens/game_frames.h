@@ -29,7 +29,7 @@ class GameFrameTest : public ::testing::Test {
  protected:
   void Start(const std::string& language, platform::PrefStore* store = nullptr) {
     gl = &testing_support::SharedGl();
-    if (!gl->renderer) GTEST_SKIP() << "no OpenGL context: " << gl->error;
+    ASSERT_TRUE(gl->renderer) << "no OpenGL context: " << gl->error;
     platform::EngineOptions o;
     o.assetsDir = testing_support::AssetsDir();
     o.dataDir = data.path();

@@ -6,7 +6,7 @@ namespace game {
 namespace {
 
 TEST_F(GameFrameTest, MenuShowsThePlayButtonWhereTheLayoutPutsIt) {
-  Start("en");
+  ASSERT_NO_FATAL_FAILURE(Start("en"));
   if (HasFatalFailure() || IsSkipped()) return;
   const UiRect play = RectOf("Canvas/Menu/Play");
   ASSERT_GT(play.width(), 50);
@@ -30,7 +30,7 @@ TEST_F(GameFrameTest, MenuShowsThePlayButtonWhereTheLayoutPutsIt) {
 class MenuLabelTest : public GameFrameTest, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(MenuLabelTest, PlayLabelDrawsEveryLetterInWhiteInk) {
-  Start(GetParam());
+  ASSERT_NO_FATAL_FAILURE(Start(GetParam()));
   if (HasFatalFailure() || IsSkipped()) return;
   auto* label = engine->world().FindByPath("Canvas/Menu/Play/Label")->GetComponent<platform::Text>();
   ASSERT_NE(label, nullptr);
@@ -59,7 +59,7 @@ INSTANTIATE_TEST_SUITE_P(Languages, MenuLabelTest, ::testing::Values("en", "ru")
                          [](const auto& test) { return std::string(test.param); });
 
 TEST_F(GameFrameTest, HeldSpaceSavesOneScreenshotAtTwiceTheScreenSize) {
-  Start("en");
+  ASSERT_NO_FATAL_FAILURE(Start("en"));
   if (HasFatalFailure() || IsSkipped()) return;
   engine->SetRenderer(gl->renderer.get());
   const size_t savedBefore = gl->renderer->savedScreenshots().size();

@@ -57,7 +57,7 @@ class SidePictures : public GameFrameTest {
 TEST_F(SidePictures, TheTrickListShowsTheSelectedTricksMannequinBetweenTheTitleAndTheList) {
   platform::MemoryPrefStore store;
   for (const char* key : {"ItemTrick1", "ItemTrick3"}) store.SetInt(key, 1);
-  Start("en", &store);
+  ASSERT_NO_FATAL_FAILURE(Start("en", &store));
   if (HasFatalFailure() || IsSkipped()) return;
   Click("Canvas/Menu/Characters");
   const Image characters = Frame();

@@ -1,37 +1,15 @@
-// Shared test fixtures: engines on small scenes, with stores that outlive them.
+// The game's test support: engines on small scenes with the game's components registered,
+// over stores that outlive them. Everything of the engine's own support comes along.
 #pragma once
 
-#include <filesystem>
 #include <memory>
 #include <string>
 
 #include "platform/engine/engine.h"
-#include "platform/input/script.h"
-#include "platform/object/world.h"
 #include "platform/prefs/pref_store.h"
-#include "platform/scene/scene.h"
-#include "platform/system/log.h"
+#include "testing/engine_fixture.h"
 
 namespace testing_support {
-
-// A store seen through another one, so a test can keep its values across engines
-// (a "process restart" is a new engine on the same store).
-class BorrowedStore final : public platform::PrefStore {
- public:
-  explicit BorrowedStore(platform::PrefStore& target) : t_(target) {}
-  std::optional<int> GetInt(std::string_view k) const override { return t_.GetInt(k); }
-  std::optional<float> GetFloat(std::string_view k) const override { return t_.GetFloat(k); }
-  std::optional<std::string> GetString(std::string_view k) const override { return t_.GetString(k); }
-  bool HasKey(std::string_view k) const override { return t_.HasKey(k); }
-  void SetInt(std::string_view k, int v) override { t_.SetInt(k, v); }
-  void SetFloat(std::string_view k, float v) override { t_.SetFloat(k, v); }
-  void SetString(std::string_view k, std::string_view v) override { t_.SetString(k, v); }
-  void Delete(std::string_view k) override { t_.Delete(k); }
-  std::vector<platform::PrefEntry> List() const override { return t_.List(); }
-
- private:
-  platform::PrefStore& t_;
-};
 
 struct GameOptions {
   std::string language = "en";
@@ -43,26 +21,5 @@ struct GameOptions {
 
 // An engine over the game's assets, with tests/scenes searched for scene names too.
 std::unique_ptr<platform::Engine> MakeEngine(const GameOptions& options = {});
-
-// Loads a scene by name (tests/scenes or assets/scenes) and fails the test with the message if it cannot.
-void LoadOrFail(platform::Engine& engine, const std::string& scene);
-
-// The game's assets folder and the fixture scenes folder.
-std::filesystem::path AssetsDir();
-std::filesystem::path TestScenesDir();
-
-// A fresh, empty temporary folder, removed with the object.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
-
-// Input timelines from text, failing the test on a parse error.
-platform::InputScript Script(const std::string& text);
 
 }  // namespace testing_support

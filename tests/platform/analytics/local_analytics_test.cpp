@@ -12,7 +12,7 @@
 
 #include "platform/analytics/analytics.h"
 #include "platform/system/log.h"
-#include "testing/fixture.h"
+#include "testing/engine_fixture.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "platform/system/log.h"
 #include "testing/allocation_counter.h"
 #include "testing/audio_device.h"
-#include "testing/fixture.h"
+#include "testing/engine_fixture.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "platform/render/renderer.h"
 #include "platform/system/log.h"
 #include "platform/system/system.h"
-#include "testing/fixture.h"
+#include "testing/engine_fixture.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "platform/engine/engine.h"
 #include "platform/input/script.h"
-#include "testing/fixture.h"
+#include "testing/engine_fixture.h"
 
 namespace {
 
@@ -161,7 +161,7 @@ std::vector<Reading> PointerReadings(platform::Engine& engine, int frames) {
 }
 
 TEST(InputScriptPlay, DownAndUpGiveAPressHeldUntilTheReleaseFrame) {
-  auto engine = testing_support::MakeEngine();
+  auto engine = testing_support::MakePlatformEngine();
   // Frame k ends at k/60 s: 0.05 s is frame 3, 0.1 s is frame 6.
   engine->SetScript(testing_support::Script("at 0.05 down\nat 0.1 up\n"));
   EXPECT_THAT(PointerReadings(*engine, 10),
@@ -170,7 +170,7 @@ TEST(InputScriptPlay, DownAndUpGiveAPressHeldUntilTheReleaseFrame) {
 }
 
 TEST(InputScriptPlay, HoldReleasesAfterItsDurationAndHoldZeroReleasesInTheNextFrame) {
-  auto engine = testing_support::MakeEngine();
+  auto engine = testing_support::MakePlatformEngine();
   engine->SetScript(testing_support::Script("at 0.05 hold 0.05\nat 0.2 hold 0\n"));
   EXPECT_THAT(PointerReadings(*engine, 15),
               ElementsAre(Reading{3, true, true, false}, Reading{4, false, true, false},
@@ -179,7 +179,7 @@ TEST(InputScriptPlay, HoldReleasesAfterItsDurationAndHoldZeroReleasesInTheNextFr
 }
 
 TEST(InputScriptPlay, AReleaseAndANewPressInOneFrameReadAsHeldAgain) {
-  auto engine = testing_support::MakeEngine();
+  auto engine = testing_support::MakePlatformEngine();
   engine->SetScript(testing_support::Script("at 0.05 down\nat 0.1 up\nat 0.1 down\nat 0.15 up\n"));
   auto readings = PointerReadings(*engine, 10);
   ASSERT_GE(readings.size(), 4u);
@@ -188,7 +188,7 @@ TEST(InputScriptPlay, AReleaseAndANewPressInOneFrameReadAsHeldAgain) {
 }
 
 TEST(InputScriptPlay, PressesGoToTheGivenPointOrTheScreenCentre) {
-  auto engine = testing_support::MakeEngine();
+  auto engine = testing_support::MakePlatformEngine();
   engine->SetScript(testing_support::Script("at 0.05 down 10 20\nat 0.1 up\nat 0.15 down\n"));
   engine->RunFrames(3);
   EXPECT_EQ(engine->input().PointerPosition(), (platform::Vec2{10, 20}));
@@ -197,7 +197,7 @@ TEST(InputScriptPlay, PressesGoToTheGivenPointOrTheScreenCentre) {
 }
 
 TEST(InputScriptPlay, AKeyIsDownForOneFrameHeldForItsDurationAndUpAfterIt) {
-  auto engine = testing_support::MakeEngine();
+  auto engine = testing_support::MakePlatformEngine();
   engine->SetScript(testing_support::Script("at 0.05 key R 0.05\nat 0.2 key space\n"));
   std::vector<std::string> seen;
   for (int i = 0; i < 15; ++i) {
@@ -213,7 +213,7 @@ TEST(InputScriptPlay, AKeyIsDownForOneFrameHeldForItsDurationAndUpAfterIt) {
 }
 
 TEST(InputScriptPlay, QuitEndsTheRunAtItsTime) {
-  auto engine = testing_support::MakeEngine();
+  auto engine = testing_support::MakePlatformEngine();
   engine->SetScript(testing_support::Script("at 0.1 quit\n"));
   engine->RunFrames(100);
   EXPECT_TRUE(engine->quitRequested());
@@ -221,7 +221,7 @@ TEST(InputScriptPlay, QuitEndsTheRunAtItsTime) {
 }
 
 TEST(InputScriptPlay, AClickOnAPathThatShowsNothingIsReportedWithItsLine) {
-  auto engine = testing_support::MakeEngine();
+  auto engine = testing_support::MakePlatformEngine();
   engine->SetScript(testing_support::Script("\nat 0.05 click Nowhere/At/All\n"));
   engine->RunFrames(5);
   EXPECT_THAT(engine->scriptProblems(), ElementsAre(HasSubstr("script line 2")));

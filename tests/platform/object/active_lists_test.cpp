@@ -31,7 +31,7 @@ struct UpdateLines {
 };
 
 TEST(ActiveLists, UpdatesFollowCreationOrderOfObjectsThenAttachOrder) {
-  auto engine = testing_support::MakeEngine();
+  auto engine = testing_support::MakePlatformEngine();
   UpdateLines updates{*engine};
   GameObject& a = engine->world().CreateObject("A");
   GameObject& b = engine->world().CreateObject("B");
@@ -44,7 +44,7 @@ TEST(ActiveLists, UpdatesFollowCreationOrderOfObjectsThenAttachOrder) {
 }
 
 TEST(ActiveLists, SwitchesDuringTheWalkTakeEffectLikeAWalkOfTheWorld) {
-  auto engine = testing_support::MakeEngine();
+  auto engine = testing_support::MakePlatformEngine();
   UpdateLines updates{*engine};
   GameObject& first = engine->world().CreateObject("First");
   GameObject& middle = engine->world().CreateObject("Middle");
@@ -72,7 +72,7 @@ TEST(ActiveLists, SwitchesDuringTheWalkTakeEffectLikeAWalkOfTheWorld) {
 }
 
 TEST(ActiveLists, ObjectSwitchedOffMidWalkStopsItsOtherComponents) {
-  auto engine = testing_support::MakeEngine();
+  auto engine = testing_support::MakePlatformEngine();
   UpdateLines updates{*engine};
   GameObject& o = engine->world().CreateObject("O");
   AddProbe(o, "one").onUpdate = [&](Probe&) { o.SetActive(false); };
@@ -86,7 +86,7 @@ TEST(ActiveLists, ObjectSwitchedOffMidWalkStopsItsOtherComponents) {
 }
 
 TEST(ActiveLists, ComponentDestroyedAtOnceDuringTheWalkIsNotCalled) {
-  auto engine = testing_support::MakeEngine();
+  auto engine = testing_support::MakePlatformEngine();
   UpdateLines updates{*engine};
   GameObject& a = engine->world().CreateObject("A");
   GameObject& b = engine->world().CreateObject("B");
@@ -113,7 +113,7 @@ class UpdateOnly : public Component {
 };
 
 TEST(ActiveLists, HooksInheritedFromABaseClassAreCalled) {
-  auto engine = testing_support::MakeEngine();
+  auto engine = testing_support::MakePlatformEngine();
   GameObject& o = engine->world().CreateObject("O");
   auto& quiet = o.AddComponent<QuietStepper>();
   auto& only = o.AddComponent<UpdateOnly>();
@@ -133,7 +133,7 @@ std::vector<std::string> NamesOf(platform::World::View<Shape> view) {
 }
 
 TEST(ActiveLists, TypeListHoldsEnabledComponentsOnActiveObjectsInCreationOrder) {
-  auto engine = testing_support::MakeEngine();
+  auto engine = testing_support::MakePlatformEngine();
   platform::World& world = engine->world();
   GameObject& parent = world.CreateObject("Parent");
   GameObject& square = world.CreateObject("Square", &parent.transform());
@@ -165,7 +165,7 @@ TEST(ActiveLists, TypeListHoldsEnabledComponentsOnActiveObjectsInCreationOrder) 
 }
 
 TEST(ActiveLists, ObjectsOfAFileBeingLoadedJoinOnlyWhenTheyWake) {
-  auto engine = testing_support::MakeEngine();
+  auto engine = testing_support::MakePlatformEngine();
   platform::World& world = engine->world();
   EXPECT_TRUE(world.Enabled<Shape>().empty());
   GameObject& dormant = world.CreateDormantObject("Dormant");

@@ -1,7 +1,7 @@
 // The engine the game's static accessors go through, as engines come and go.
 #include <gtest/gtest.h>
 
-#include "testing/fixture.h"
+#include "testing/engine_fixture.h"
 
 namespace {
 
@@ -9,8 +9,8 @@ using platform::Engine;
 
 TEST(CurrentEngine, IsTheNewestAliveWhicheverOrderEnginesEndIn) {
   EXPECT_EQ(Engine::Current(), nullptr);
-  auto a = testing_support::MakeEngine();
-  auto b = testing_support::MakeEngine();
+  auto a = testing_support::MakePlatformEngine();
+  auto b = testing_support::MakePlatformEngine();
   EXPECT_EQ(Engine::Current(), b.get());
   a->RunFrame();
   EXPECT_EQ(Engine::Current(), a.get()) << "a running engine is the current one";
@@ -19,9 +19,9 @@ TEST(CurrentEngine, IsTheNewestAliveWhicheverOrderEnginesEndIn) {
   b.reset();
   EXPECT_EQ(Engine::Current(), nullptr) << "never an engine that is gone";
 
-  auto c = testing_support::MakeEngine();
-  auto d = testing_support::MakeEngine();
-  auto e = testing_support::MakeEngine();
+  auto c = testing_support::MakePlatformEngine();
+  auto d = testing_support::MakePlatformEngine();
+  auto e = testing_support::MakePlatformEngine();
   c->RunFrame();
   d.reset();
   EXPECT_EQ(Engine::Current(), c.get()) << "ending another engine leaves the current one";
@@ -36,10 +36,10 @@ class NotesCurrentOnDestroy : public platform::Component {
 
 TEST(CurrentEngine, IsTheEndingEngineWhileItsObjectsAreDestroyed) {
   Engine* seen = nullptr;
-  auto a = testing_support::MakeEngine();
+  auto a = testing_support::MakePlatformEngine();
   Engine* aPtr = a.get();
   a->world().CreateObject("Noter").AddComponent<NotesCurrentOnDestroy>().seen = &seen;
-  auto b = testing_support::MakeEngine();
+  auto b = testing_support::MakePlatformEngine();
   a.reset();
   EXPECT_EQ(seen, aPtr);
   EXPECT_EQ(Engine::Current(), b.get());

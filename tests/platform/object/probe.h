@@ -13,7 +13,7 @@
 #include "platform/scene/registry.h"
 #include "platform/system/log.h"
 #include "platform/time/sequence.h"
-#include "testing/fixture.h"
+#include "testing/engine_fixture.h"
 
 namespace object_test {
 
@@ -50,7 +50,7 @@ class Probe : public platform::Component {
 inline void RegisterProbe(platform::Engine& engine) { engine.registry().Register<Probe>("Probe"); }
 
 inline std::unique_ptr<platform::Engine> MakeProbeEngine() {
-  auto engine = testing_support::MakeEngine();
+  auto engine = testing_support::MakePlatformEngine();
   RegisterProbe(*engine);
   return engine;
 }

@@ -8,7 +8,7 @@
 
 #include "platform/object/world.h"
 #include "testing/allocation_counter.h"
-#include "testing/fixture.h"
+#include "testing/engine_fixture.h"
 
 namespace {
 
@@ -33,7 +33,7 @@ class Raiser : public Component {
 
 class SignalTest : public ::testing::Test {
  protected:
-  std::unique_ptr<platform::Engine> engine = testing_support::MakeEngine({.registerGame = false});
+  std::unique_ptr<platform::Engine> engine = testing_support::MakePlatformEngine();
   std::vector<std::string> journal;
 
   Listener& MakeListener(const std::string& name) {

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "testing/fixture.h"
+#include "testing/engine_fixture.h"
 #include "platform/prefs/pref_store.h"
 
 namespace platform {

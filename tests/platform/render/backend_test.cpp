@@ -4,13 +4,13 @@
 
 #include <filesystem>
 
-#include "gl_context.h"
+#include "testing/gl_context.h"
 
 namespace platform {
 namespace {
 
-using testing::Describe;
-using testing::Near;
+using testing_support::Describe;
+using testing_support::Near;
 
 constexpr int kW = 160, kH = 120;
 constexpr Color kRed{0.9f, 0.1f, 0.1f, 1};
@@ -20,8 +20,8 @@ constexpr Color kBackground{0.1f, 0.1f, 0.1f, 1};
 class BackendTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    auto& gl = testing::SharedGl();
-    if (!gl.backend) GTEST_SKIP() << "no OpenGL context: " << gl.error;
+    auto& gl = testing_support::SharedGl();
+    ASSERT_TRUE(gl.backend) << "no OpenGL context: " << gl.error;
     backend = gl.backend.get();
     target = backend->CreateTarget(kW, kH, 1);
     ASSERT_NE(target, nullptr);
@@ -278,7 +278,7 @@ TEST_F(BackendTest, TargetOfTwiceTheSizeReadsBackAtTwiceTheSize) {
 
 TEST_F(BackendTest, WindowFramebufferReadsBackTheSky) {
   backend->BindTarget(nullptr);
-  auto& window = *testing::SharedGl().window;
+  auto& window = *testing_support::SharedGl().window;
   const int w = window.DrawableWidth(), h = window.DrawableHeight();
   backend->BeginFrame(w, h);
   backend->DrawSky({0.1f, 0.3f, 0.8f, 1}, {0.9f, 0.8f, 0.3f, 1});

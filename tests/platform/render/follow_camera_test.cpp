@@ -5,7 +5,7 @@
 
 #include "platform/object/world.h"
 #include "platform/render/components.h"
-#include "testing/fixture.h"
+#include "testing/engine_fixture.h"
 
 namespace {
 
@@ -15,7 +15,7 @@ using platform::Vec3;
 bool SameTurn(Quat a, Quat b) { return std::abs(std::abs(platform::Dot(a, b)) - 1) < 1e-4f; }
 
 TEST(FollowCamera, StaysAtItsOffsetInTheViewAsTheCameraMovesAndTurns) {
-  auto engine = testing_support::MakeEngine({.registerGame = false});
+  auto engine = testing_support::MakePlatformEngine();
   auto& world = engine->world();
   auto& cameraObject = world.CreateObject("Camera");
   cameraObject.AddComponent<platform::Camera>();
@@ -39,7 +39,7 @@ TEST(FollowCamera, StaysAtItsOffsetInTheViewAsTheCameraMovesAndTurns) {
 }
 
 TEST(FollowCamera, WithoutACameraItStaysWhereItIs) {
-  auto engine = testing_support::MakeEngine({.registerGame = false});
+  auto engine = testing_support::MakePlatformEngine();
   auto& stand = engine->world().CreateObject("Stand");
   stand.transform().SetPosition({1, 2, 3});
   stand.AddComponent<platform::FollowCamera>();

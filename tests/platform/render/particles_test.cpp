@@ -3,7 +3,6 @@
 
 #include <algorithm>
 
-#include "gl_context.h"
 #include "platform/engine/engine.h"
 #include "platform/object/world.h"
 #include "platform/render/components.h"
@@ -12,14 +11,15 @@
 #include "platform/render/particles.h"
 #include "platform/render/scene_draw.h"
 #include "testing/allocation_counter.h"
-#include "testing/fixture.h"
+#include "testing/engine_fixture.h"
+#include "testing/gl_context.h"
 
 namespace platform {
 namespace {
 
 struct Pool {
   explicit Pool(int capacity = 16) {
-    engine = testing_support::MakeEngine({.registerGame = false});
+    engine = testing_support::MakePlatformEngine();
     GameObject& o = engine->world().CreateObject("Particles");
     system = &o.AddComponent<ParticleSystem>();
     system->capacity = capacity;
@@ -132,7 +132,7 @@ TEST(Particles, ThrowingAndMovingAllocateNothing) {
 }
 
 TEST(Particles, AuthoredFieldsAreReadAndBadOnesNamed) {
-  auto engine = testing_support::MakeEngine({.registerGame = false});
+  auto engine = testing_support::MakePlatformEngine();
   std::string error;
   ASSERT_TRUE(engine->LoadScene("render_particles", &error)) << error;
   auto* system = engine->world().FindFirstActive<ParticleSystem>();
@@ -147,7 +147,7 @@ TEST(Particles, AuthoredFieldsAreReadAndBadOnesNamed) {
   for (const Bad& bad : {Bad{"render_bad_particle_look", "unknown look 'glitter' (flake, puff, dot)"},
                          Bad{"render_bad_particle_capacity", "capacity 0 is outside 1..8192"}}) {
     SCOPED_TRACE(bad.scene);
-    auto other = testing_support::MakeEngine({.registerGame = false});
+    auto other = testing_support::MakePlatformEngine();
     EXPECT_FALSE(other->LoadScene(bad.scene, &error));
     EXPECT_NE(error.find(bad.says), std::string::npos) << error;
     EXPECT_NE(error.find(bad.scene), std::string::npos) << error;
@@ -160,7 +160,7 @@ constexpr int kW = 270, kH = 480;
 
 struct Screen {
   Screen() {
-    engine = testing_support::MakeEngine({.registerGame = false});
+    engine = testing_support::MakePlatformEngine();
     engine->SetScreenSize({kW, kH});
     GameObject& cam = engine->world().CreateObject("Camera");
     cam.transform().SetPosition({0, 1, -5});
@@ -197,8 +197,8 @@ TEST(ParticlesOnScreen, APointProjectsWhereTheCameraSeesIt) {
 }
 
 TEST(ParticlesOnScreen, EachLookIsDrawnWhereItsParticleIsAndFadedOnesAreNot) {
-  auto& gl = testing::SharedGl();
-  if (!gl.backend) GTEST_SKIP() << "no OpenGL context: " << gl.error;
+  auto& gl = testing_support::SharedGl();
+  ASSERT_TRUE(gl.backend) << "no OpenGL context: " << gl.error;
   for (ParticleSystem::Look look : {ParticleSystem::Look::Flake, ParticleSystem::Look::Puff, ParticleSystem::Look::Dot}) {
     SCOPED_TRACE(ParticleLookName(look));
     Screen s;
@@ -214,14 +214,14 @@ TEST(ParticlesOnScreen, EachLookIsDrawnWhereItsParticleIsAndFadedOnesAreNot) {
     ASSERT_TRUE(renderer.RenderToImage(*s.engine, kW, kH, image, {.sky = false}));
     EXPECT_EQ(renderer.lastFrameStats().particles, 1);
     const uint8_t* centre = image.Pixel(kW / 2, kH / 2);
-    EXPECT_GT(centre[0], centre[1] + 80) << testing::Describe(centre);
+    EXPECT_GT(centre[0], centre[1] + 80) << testing_support::Describe(centre);
     const uint8_t* corner = image.Pixel(5, 5);
-    EXPECT_LT(std::abs(corner[0] - corner[1]), 20) << "nothing red far from it " << testing::Describe(corner);
+    EXPECT_LT(std::abs(corner[0] - corner[1]), 20) << "nothing red far from it " << testing_support::Describe(corner);
 
     s.system->Advance(0.999f);  // all but faded out
     ASSERT_TRUE(renderer.RenderToImage(*s.engine, kW, kH, image, {.sky = false}));
     centre = image.Pixel(kW / 2, kH / 2);
-    EXPECT_LT(centre[0], centre[1] + 20) << "faded away " << testing::Describe(centre);
+    EXPECT_LT(centre[0], centre[1] + 20) << "faded away " << testing_support::Describe(centre);
   }
 }
 

@@ -4,7 +4,7 @@
 
 #include <fstream>
 
-#include "gl_context.h"
+#include "testing/gl_context.h"
 #include "platform/animation/animation.h"
 #include "platform/engine/engine.h"
 #include "platform/object/world.h"
@@ -15,12 +15,12 @@
 #include "platform/system/system.h"
 #include "platform/ui/ui.h"
 #include "platform/ui/widgets.h"
-#include "testing/fixture.h"
+#include "testing/engine_fixture.h"
 
 namespace platform {
 namespace {
 
-using testing::Describe;
+using testing_support::Describe;
 
 constexpr int kW = 270, kH = 480;
 constexpr Color kGround{0.35f, 0.62f, 0.35f, 1};
@@ -190,7 +190,7 @@ TEST(BlobShadows, ManyCastersEachFindTheirOwnStandInAGridOfStands) {
 
 class SceneGatherTest : public ::testing::Test {
  protected:
-  void SetUp() override { engine = testing_support::MakeEngine({.registerGame = false}); }
+  void SetUp() override { engine = testing_support::MakePlatformEngine(); }
   GameObject& Add(const std::string& name, Vec3 position, Vec3 euler = {}) {
     GameObject& o = engine->world().CreateObject(name);
     o.transform().SetPosition(position);
@@ -288,8 +288,8 @@ Vec2 Project(const SceneFrame& frame, Vec3 p) {
 class FrameRenderTest : public SceneGatherTest {
  protected:
   void SetUp() override {
-    auto& gl = testing::SharedGl();
-    if (!gl.backend) GTEST_SKIP() << "no OpenGL context: " << gl.error;
+    auto& gl = testing_support::SharedGl();
+    ASSERT_TRUE(gl.backend) << "no OpenGL context: " << gl.error;
     SceneGatherTest::SetUp();
     engine->SetScreenSize({kW, kH});
     renderer = std::make_unique<GlRenderer>(*gl.backend);
@@ -350,7 +350,7 @@ TEST_F(FrameRenderTest, ShadowDarkensTheGroundBelowAFloatingBall) {
 TEST_F(FrameRenderTest, WithoutACameraOnlyTheClearColourAndTheUiShow) {
   AddMesh("Box", MeshRenderer::Mesh::Box, {}, Vec3::One(), kRed);
   Image image = Render({.sky = true, .ui = true, .clear = {0.1f, 0.2f, 0.3f, 1}});
-  EXPECT_TRUE(testing::Near(At(image, {kW / 2.0f, kH / 2.0f}), {0.1f, 0.2f, 0.3f, 1}, 3));
+  EXPECT_TRUE(testing_support::Near(At(image, {kW / 2.0f, kH / 2.0f}), {0.1f, 0.2f, 0.3f, 1}, 3));
   EXPECT_EQ(renderer->lastFrameStats().meshes, 0);
 }
 
@@ -390,8 +390,8 @@ TEST_F(UiRenderTest, PanelsAreDrawnOverTheSceneWhereTheLayoutPutsThem) {
   UiDrawItem panel = DrawnItem(UiDrawItem::Rect);
   Image image = Render();
   const Vec2 centre = (panel.min + panel.max) * 0.5f;
-  EXPECT_TRUE(testing::Near(At(image, centre), {0.95f, 0.55f, 0.1f, 1}, 4)) << Describe(At(image, centre));
-  EXPECT_FALSE(testing::Near(At(image, {centre.x, panel.max.y + 6}), {0.95f, 0.55f, 0.1f, 1}, 30))
+  EXPECT_TRUE(testing_support::Near(At(image, centre), {0.95f, 0.55f, 0.1f, 1}, 4)) << Describe(At(image, centre));
+  EXPECT_FALSE(testing_support::Near(At(image, {centre.x, panel.max.y + 6}), {0.95f, 0.55f, 0.1f, 1}, 30))
       << "above the panel";
   EXPECT_GE(renderer->lastFrameStats().uiItems, 1);
 }
@@ -402,7 +402,7 @@ TEST_F(UiRenderTest, MissingPictureIsNamedOnceAndDrawnAsItsTint) {
   Image first = Render();
   Render();
   EXPECT_EQ(LinesMentioning(engine->log(), "no-such-picture.png"), 1u);
-  EXPECT_TRUE(testing::Near(At(first, (badge.min + badge.max) * 0.5f), Color::White(), 3));
+  EXPECT_TRUE(testing_support::Near(At(first, (badge.min + badge.max) * 0.5f), Color::White(), 3));
 }
 
 struct TextCase {
@@ -442,8 +442,8 @@ INSTANTIATE_TEST_SUITE_P(Languages, TextRenderTest,
 class ScreenshotTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    auto& gl = testing::SharedGl();
-    if (!gl.backend) GTEST_SKIP() << "no OpenGL context: " << gl.error;
+    auto& gl = testing_support::SharedGl();
+    ASSERT_TRUE(gl.backend) << "no OpenGL context: " << gl.error;
     EngineOptions o;
     o.assetsDir = testing_support::AssetsDir();
     o.dataDir = data.path();
@@ -518,9 +518,9 @@ TEST_F(ScreenshotTest, CaptureDoesNotChangeTheFrameOnShow) {
 }
 
 TEST(ScreenshotWithoutDataFolder, IsRefusedWithAMessage) {
-  auto& gl = testing::SharedGl();
-  if (!gl.backend) GTEST_SKIP() << "no OpenGL context: " << gl.error;
-  auto engine = testing_support::MakeEngine({.registerGame = false});
+  auto& gl = testing_support::SharedGl();
+  ASSERT_TRUE(gl.backend) << "no OpenGL context: " << gl.error;
+  auto engine = testing_support::MakePlatformEngine();
   GlRenderer renderer(*gl.backend);
   auto target = gl.backend->CreateTarget(64, 64, 1);
   renderer.SetOutputTarget(target.get());

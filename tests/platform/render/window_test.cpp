@@ -2,7 +2,7 @@
 // drawable pixels with the origin at the bottom-left.
 #include <gtest/gtest.h>
 
-#include "gl_context.h"
+#include "testing/gl_context.h"
 
 namespace platform {
 namespace {
@@ -13,8 +13,8 @@ using Phase = Window::FingerPhase;
 class WindowEventsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    auto& gl = testing::SharedGl();
-    if (!gl.window) GTEST_SKIP() << "no window: " << gl.error;
+    auto& gl = testing_support::SharedGl();
+    ASSERT_TRUE(gl.window) << "no window: " << gl.error;
     window = gl.window.get();
     Poll();
   }

@@ -12,7 +12,7 @@
 #include "platform/scene/registry.h"
 #include "platform/scene/scene.h"
 #include "platform/system/log.h"
-#include "testing/fixture.h"
+#include "testing/engine_fixture.h"
 
 namespace scene_test {
 

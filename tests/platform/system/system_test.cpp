@@ -11,7 +11,7 @@
 
 #include "platform/system/log.h"
 #include "platform/system/system.h"
-#include "testing/fixture.h"
+#include "testing/engine_fixture.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "platform/engine/engine.h"
 #include "platform/object/world.h"
 #include "platform/time/sequence.h"
-#include "testing/fixture.h"
+#include "testing/engine_fixture.h"
 
 namespace {
 
@@ -56,7 +56,7 @@ Sequence GameLoop(Waiter& w, double interval) {
 }
 
 struct Rig {
-  std::unique_ptr<Engine> engine = testing_support::MakeEngine();
+  std::unique_ptr<Engine> engine = testing_support::MakePlatformEngine();
   platform::GameObject& object = engine->world().CreateObject("Waiter");
   Waiter& waiter = object.AddComponent<Waiter>();
 };

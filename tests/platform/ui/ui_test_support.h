@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "testing/fixture.h"
+#include "testing/engine_fixture.h"
 #include "platform/engine/engine.h"
 #include "platform/object/world.h"
 #include "platform/prefs/pref_store.h"

@@ -1,0 +1,2 @@
+// Breaks: SQLite straight from game code.
+#include <sqlite3.h>

@@ -1,0 +1,2 @@
+// Breaks: the engine includes game code.
+#include "core/game_controller.h"

@@ -1,0 +1,2 @@
+// Breaks: Bullet straight from game code.
+#include <btBulletDynamicsCommon.h>

@@ -1,0 +1,2 @@
+// Breaks: OpenGL straight from game code.
+#  include <epoxy/gl.h>

@@ -1,0 +1,2 @@
+// Breaks: an engine test that reaches into the game.
+#include "player/player_controller.h"
