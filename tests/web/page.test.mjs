@@ -7,7 +7,7 @@ import { execFileSync } from "node:child_process";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
-import { after, before, describe, test } from "node:test";
+import { after, afterEach, before, describe, test } from "node:test";
 import { fileURLToPath } from "node:url";
 
 import { findChromium, launch, serve } from "./browser.mjs";
@@ -75,6 +75,11 @@ describe("the game in a browser", { skip: missing }, () => {
   before(async () => {
     server = await serve(webDir);
     browser = await launch({ lang: "en-US" });
+  });
+  // Each case's pages close after it: a game left running holds its store open and takes CPU.
+  afterEach(async () => {
+    const { targetInfos } = await browser.send("Target.getTargets");
+    for (const t of targetInfos) if (t.type === "page") await browser.send("Target.closeTarget", { targetId: t.targetId }).catch(() => {});
   });
   after(async () => {
     await browser?.close();
@@ -145,6 +150,28 @@ describe("the game in a browser", { skip: missing }, () => {
     await page.goto(server.url);
     await page.waitFor(`window.somersault && somersault.report()`);
     assert.equal((await page.evaluate("somersault.report()")).bestFlipCount, best, "the best flips were lost on reload");
+  });
+
+  test("a timeline named in the address plays in the page, whose report is the headless run's", async () => {
+    const frames = 300;
+    const data = tempDir();
+    let expected;
+    try {
+      const out = execFileSync(binary, ["--headless", "--data", data, "--round", "0", "--frames", String(frames), "--report",
+        "--script", path.join(repo, "assets/demo/place-0.txt")], { encoding: "utf8", stdio: ["ignore", "pipe", "ignore"] });
+      expected = JSON.parse(out.trim().split("\n").pop());
+    } finally {
+      fs.rmSync(data, { recursive: true, force: true });
+    }
+    // A store as fresh as the headless run's: earlier cases saved rounds for this address.
+    const page = await browser.newPage();
+    await page.goto(server.url + "no-game-here");
+    await page.evaluate(`indexedDB.databases().then((all) => Promise.all(all.map((d) => new Promise((done) => {
+      const r = indexedDB.deleteDatabase(d.name); r.onsuccess = r.onerror = r.onblocked = done; }))))`);
+    await page.goto(server.url + "?round=0&script=demo/place-0.txt&paused=1");
+    await page.waitFor("window.somersault && somersault.report()");
+    assert.equal(await page.evaluate(`somersault.step(${frames})`), frames);
+    assert.deepEqual(await page.evaluate("somersault.report()"), expected);
   });
 
   test("the canvas fills a portrait screen at the device's pixel ratio, and a landscape one gets a portrait column", async () => {
