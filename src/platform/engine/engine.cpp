@@ -83,8 +83,9 @@ Engine::~Engine() {
 bool Engine::LoadScene(std::string_view name, std::string* error) {
   g_current = this;  // the new scene's Awake calls reach this engine
   world_->DestroyAllButSurvivors();
-  physics_.reset();
-  physics_ = std::make_unique<PhysicsWorld>(*this);
+  // A fresh simulation (results must not depend on what ran before); the engine's first
+  // load keeps the untouched one it was made with.
+  physics_->Renew();
   ++sceneLoads_;
   if (!scenes_->Load(name, error)) return false;
   // What woke up only to remove itself (a reloaded duplicate) goes now, before any

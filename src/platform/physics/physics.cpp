@@ -341,8 +341,19 @@ void HingeJoint::SetLimits(float lower, float upper) {
 
 // ------------------------------------------------------------------ PhysicsWorld
 
-PhysicsWorld::PhysicsWorld(Engine& engine) : scene_(std::make_unique<detail::PhysicsScene>(engine)) {}
-PhysicsWorld::~PhysicsWorld() = default;
+PhysicsWorld::PhysicsWorld(Engine& engine)
+    : engine_(&engine),
+      shared_(std::make_unique<detail::PhysicsShared>()),
+      scene_(std::make_unique<detail::PhysicsScene>(engine, *shared_)) {}
+
+PhysicsWorld::~PhysicsWorld() { scene_.reset(); }
+
+void PhysicsWorld::Renew() {
+  if (scene_->pristine()) return;
+  // The old world goes first: its objects give the shared pieces back.
+  scene_.reset();
+  scene_ = std::make_unique<detail::PhysicsScene>(*engine_, *shared_);
+}
 
 void PhysicsWorld::Step(float dt) { scene_->Step(dt); }
 void PhysicsWorld::DeliverContacts() { scene_->DeliverContacts(); }

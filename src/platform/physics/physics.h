@@ -35,7 +35,8 @@ class Engine;
 class ComponentRegistry;
 
 namespace detail {
-class PhysicsScene;  // the Bullet world behind PhysicsWorld
+class PhysicsScene;
+struct PhysicsShared;  // the Bullet world behind PhysicsWorld
 struct BodyRecord;
 struct ShapeRecord;
 struct JointRecord;
@@ -308,7 +309,13 @@ class PhysicsWorld {
 
   detail::PhysicsScene& scene() { return *scene_; }
 
+  // A fresh simulation for a new scene: everything of the old one leaves it, and whatever
+  // survived the load comes into the new one. An untouched world is kept as it is.
+  void Renew();
+
  private:
+  Engine* engine_;
+  std::unique_ptr<detail::PhysicsShared> shared_;
   std::unique_ptr<detail::PhysicsScene> scene_;
 };
 

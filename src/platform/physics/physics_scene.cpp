@@ -18,6 +18,17 @@ namespace {
 constexpr float kMinExtent = 0.001f;       // metres: shapes never shrink below this
 constexpr float kWorldHalfSize = 2000;     // metres: the broadphase's bounds
 constexpr unsigned short kMaxObjects = 8000;  // collision objects a scene may hold
+// Manifolds and collision algorithms held in the pools; Bullet takes more from the heap.
+// A scene of the game keeps a few dozen pairs close: Bullet's default of 4,096 each costs
+// milliseconds to set up.
+constexpr int kPoolSize = 256;
+
+btDefaultCollisionConstructionInfo SmallPools() {
+  btDefaultCollisionConstructionInfo info;
+  info.m_defaultMaxPersistentManifoldPoolSize = kPoolSize;
+  info.m_defaultMaxCollisionAlgorithmPoolSize = kPoolSize;
+  return info;
+}
 constexpr int kStaticGroup = btBroadphaseProxy::StaticFilter;
 constexpr int kDynamicGroup = btBroadphaseProxy::DefaultFilter;
 constexpr int kTriggerGroup = btBroadphaseProxy::SensorTrigger;
@@ -226,12 +237,20 @@ ShapeRecord* PhysicsScene::Resolve(const btCollisionObject* object, int childInd
 
 // ------------------------------------------------------------------ life
 
-PhysicsScene::PhysicsScene(Engine& engine)
+PhysicsShared::PhysicsShared()
+    : config(SmallPools()),
+      broadphase(btVector3(-kWorldHalfSize, -kWorldHalfSize, -kWorldHalfSize),
+                 btVector3(kWorldHalfSize, kWorldHalfSize, kWorldHalfSize), kMaxObjects, nullptr, true) {}
+
+PhysicsScene::PhysicsScene(Engine& engine, PhysicsShared& shared)
     : engine_(&engine),
+      config_(shared.config),
       dispatcher_(&config_),
-      broadphase_(btVector3(-kWorldHalfSize, -kWorldHalfSize, -kWorldHalfSize),
-                  btVector3(kWorldHalfSize, kWorldHalfSize, kWorldHalfSize), kMaxObjects, nullptr, true),
+      broadphase_(shared.broadphase),
       world_(&dispatcher_, &broadphase_, &solver_, &config_) {
+  // The last world left it empty: hand out its handles from the first again, as a new
+  // broadphase would (pairs are ordered by them).
+  broadphase_.resetPool(&dispatcher_);
   world_.setGravity(gravity_);
   // Sleeping and static objects keep their bounds; moved statics update theirs by hand.
   world_.setForceUpdateAllAabbs(false);

@@ -120,9 +120,21 @@ struct PendingContact {
   bool trigger = false;
 };
 
+// What one scene's world may take over from the last one without changing a single
+// result: the collision configuration (its pools of manifolds and algorithms, free again
+// once the old world is gone) and the broadphase (its handles, given out again in the
+// order of a new one once it is empty). Building them is most of a world's cost.
+struct PhysicsShared {
+  PhysicsShared();
+  btDefaultCollisionConfiguration config;
+  // Sweep and prune over fixed bounds: its handles are allocated once, where the tree
+  // broadphase allocates nodes as bodies move. Objects beyond the bounds still collide.
+  btAxisSweep3 broadphase;
+};
+
 class PhysicsScene {
  public:
-  explicit PhysicsScene(Engine& engine);
+  PhysicsScene(Engine& engine, PhysicsShared& shared);
   ~PhysicsScene();
   PhysicsScene(const PhysicsScene&) = delete;
   PhysicsScene& operator=(const PhysicsScene&) = delete;
@@ -148,6 +160,8 @@ class PhysicsScene {
   void SetGravity(const btVector3& g);
 
   int64_t stepCount() const { return steps_; }
+  // Nothing has been added to it nor stepped: a new world would be the same.
+  bool pristine() const { return nextSeq_ == 1 && steps_ == 0 && gravity_ == btVector3(0, -9.81f, 0); }
   int bodyCount() const;
   int colliderCount() const;
 
@@ -178,11 +192,9 @@ class PhysicsScene {
   void PurgePairsWith(uint32_t seq);
 
   Engine* engine_;
-  btDefaultCollisionConfiguration config_;
+  btDefaultCollisionConfiguration& config_;
   btCollisionDispatcher dispatcher_;
-  // Sweep and prune over fixed bounds: its handles are allocated once, where the tree
-  // broadphase allocates nodes as bodies move. Objects beyond the bounds still collide.
-  btAxisSweep3 broadphase_;
+  btAxisSweep3& broadphase_;
   btSequentialImpulseConstraintSolver solver_;
   btDiscreteDynamicsWorld world_;
   struct PairFilter final : btOverlapFilterCallback {

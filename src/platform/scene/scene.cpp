@@ -21,19 +21,36 @@ using nlohmann::json;
 
 namespace {
 
-// Where a value sits, for messages: file, object path, component type, field.
+// Where a value sits, for messages: file, object path, component type, field. The object's
+// path is made only when a message is: a load that succeeds never spells it out.
 struct Where {
-  std::string file;
-  std::string object;
+  const std::string* file = nullptr;
+  const GameObject* objectPtr = nullptr;  // the object, once it exists
+  const GameObject* parent = nullptr;     // until then: the parent it goes under, if any,
+  std::string object;                     // and the name it will have
   std::string component;
 };
 
 std::string Describe(const Where& w, const std::string& field) {
-  std::string s = w.file;
-  if (!w.object.empty()) s += ": object '" + w.object + "'";
+  std::string s = *w.file;
+  std::string object = w.objectPtr                       ? w.objectPtr->Path()
+                       : w.parent && w.object.empty() ? w.parent->Path()
+                       : w.parent                     ? w.parent->Path() + "/" + w.object
+                                                      : w.object;
+  if (!object.empty()) s += ": object '" + object + "'";
   if (!w.component.empty()) s += ", component " + w.component;
   if (!field.empty()) s += ", field '" + field + "'";
   return s;
+}
+
+// Field names met in one JSON object, for the unknown-field check. The names are the
+// visitor's string literals; a short list beats a set of copies.
+using Visited = std::vector<const char*>;
+
+bool Contains(const Visited& visited, const std::string& key) {
+  for (const char* v : visited)
+    if (key == v) return true;
+  return false;
 }
 
 std::string TypeName(const json& j) { return j.type_name(); }
@@ -220,7 +237,7 @@ class JsonReader final : public FieldVisitor {
       if (j->is_null()) return v.path.clear();
       if (!j->is_string()) return Wrong(name, "an asset path", *j);
       v.path = j->get<std::string>();
-      if (!v.path.empty() && !std::filesystem::exists(scenes_.assetsDir() / v.path))
+      if (!v.path.empty() && !scenes_.AssetExists(v.path))
         build_.Fail(Describe(where_, Field(name)) + ": missing asset file '" + v.path + "'");
     }
   }
@@ -288,7 +305,7 @@ class JsonReader final : public FieldVisitor {
     if (!j->is_object()) return Wrong(name, "an object", *j);
     std::string path = Field(name);
     stack_.push_back({j, path});
-    std::set<std::string> saved;
+    Visited saved;
     saved.swap(visitedTop_);
     fields(*this);
     CheckUnknownIn(*j, path, visitedTop_, {});
@@ -303,7 +320,7 @@ class JsonReader final : public FieldVisitor {
     std::string base = Field(name);
     for (size_t i = 0; i < j->size() && !build_.failed(); ++i) {
       stack_.push_back({&(*j)[i], base + "[" + std::to_string(i) + "]"});
-      std::set<std::string> saved;
+      Visited saved;
       saved.swap(visitedTop_);
       list.VisitElement(i, *this);
       visitedTop_.swap(saved);
@@ -321,7 +338,7 @@ class JsonReader final : public FieldVisitor {
   const json* Node(const char* name) {
     const json& top = *stack_.back().node;
     if (!name) return &top;
-    visitedTop_.insert(name);
+    visitedTop_.push_back(name);
     if (!top.is_object()) return nullptr;
     auto it = top.find(name);
     return it == top.end() ? nullptr : &*it;
@@ -335,12 +352,12 @@ class JsonReader final : public FieldVisitor {
     build_.Fail(Describe(where_, Field(name)) + ": expected " + expected + ", got " + TypeName(got) + " " +
                 got.dump().substr(0, 60));
   }
-  void CheckUnknownIn(const json& node, const std::string& path, const std::set<std::string>& visited,
+  void CheckUnknownIn(const json& node, const std::string& path, const Visited& visited,
                       std::initializer_list<const char*> reserved) {
     if (!node.is_object()) return;
     for (auto it = node.begin(); it != node.end(); ++it) {
       const std::string& key = it.key();
-      bool known = visited.count(key) > 0;
+      bool known = Contains(visited, key);
       for (const char* r : reserved) known = known || key == r;
       if (!known) {
         build_.Fail(Describe(where_, path.empty() ? key : path + "." + key) + ": unknown field");
@@ -367,7 +384,7 @@ class JsonReader final : public FieldVisitor {
   Scenes::Build& build_;
   Where where_;
   std::vector<Frame> stack_;
-  std::set<std::string> visitedTop_;
+  Visited visitedTop_;
 };
 
 // ------------------------------------------------------------------ writer
@@ -489,7 +506,7 @@ bool Scenes::ReadFields(const json& node, const std::string& file, const std::fu
                         std::string* error) {
   Build build;
   build.file = file;
-  JsonReader reader(*this, build, node, Where{file, "", ""});
+  JsonReader reader(*this, build, node, Where{&file, nullptr, nullptr, "", ""});
   if (!node.is_object()) {
     build.Fail(file + ": expected an object {...}");
   } else {
@@ -517,13 +534,32 @@ bool Scenes::Load(std::string_view name, std::string* error) {
   return true;
 }
 
+bool Scenes::AssetExists(const std::string& path) {
+  if (existingAssets_.count(path)) return true;
+  if (!std::filesystem::exists(assetsDir_ / path)) return false;
+  existingAssets_.insert(path);
+  return true;
+}
+
 bool Scenes::LoadFile(const std::filesystem::path& file, std::string* error) {
-  json doc;
   std::string label = file.lexically_relative(assetsDir_).string();
   if (label.empty() || label.rfind("..", 0) == 0) label = file.string();
-  if (!ParseFile(file, label, doc, error)) return false;
+  // A reload builds from the document read last time, unless the file has changed since.
+  std::error_code timeError, sizeError;
+  const auto stamp = std::filesystem::last_write_time(file, timeError);
+  const auto size = std::filesystem::file_size(file, sizeError);
+  auto cached = sceneDocs_.find(file.string());
+  if (timeError || sizeError || cached == sceneDocs_.end() || cached->second.stamp != stamp ||
+      cached->second.size != size) {
+    json doc;
+    if (!ParseFile(file, label, doc, error)) return false;
+    SceneDoc entry{std::make_shared<const json>(std::move(doc)), stamp, size};
+    if (timeError || sizeError) entry.stamp = {};  // never matches: read again next time
+    cached = sceneDocs_.insert_or_assign(file.string(), std::move(entry)).first;
+  }
+  std::shared_ptr<const json> doc = cached->second.doc;  // kept alive through the build
   std::vector<GameObject*> roots;
-  if (!BuildFile(doc, label, roots, error)) return false;
+  if (!BuildFile(*doc, label, roots, error)) return false;
   engine_->world().Activate(roots);
   if (activeName_.empty() || file.stem() != activeName_) activeName_ = file.stem().string();
   return true;
@@ -552,13 +588,13 @@ void Scenes::Discard(std::vector<GameObject*>& roots) {
 }
 
 GameObject* Scenes::BuildEntry(Build& build, const json& entry, Transform* parent) {
-  Where where{build.file, parent ? parent->gameObject().Path() : "", ""};
+  Where where{&build.file, nullptr, parent ? &parent->gameObject() : nullptr, "", ""};
   if (!entry.is_object()) {
     build.Fail(Describe(where, "") + ": an object entry must be a JSON object");
     return nullptr;
   }
-  static const std::set<std::string> kKeys = {"id",        "name",       "tag",     "active", "static",
-                                              "transform", "components", "children", "template"};
+  static constexpr const char* kKeys[] = {"id",        "name",       "tag",      "active",  "static",
+                                          "transform", "components", "children", "template"};
   if (entry.contains("name") && !entry["name"].is_string()) {
     build.Fail(Describe(where, "name") + ": expected a string");
     return nullptr;
@@ -578,7 +614,7 @@ GameObject* Scenes::BuildEntry(Build& build, const json& entry, Transform* paren
   std::string shown = name;
   if (shown.empty())
     shown = entry.contains("template") && entry["template"].is_string() ? entry["template"].get<std::string>() : "Object";
-  where.object = where.object.empty() ? shown : where.object + "/" + shown;
+  where.object = shown;
 
   GameObject* object = nullptr;
   if (entry.contains("template")) {
@@ -607,10 +643,10 @@ GameObject* Scenes::BuildEntry(Build& build, const json& entry, Transform* paren
   } else {
     object = &engine_->world().CreateDormantObject(name.empty() ? "Object" : name, parent);
   }
-  where.object = object->Path();
+  where.objectPtr = object;
 
   for (auto it = entry.begin(); it != entry.end(); ++it)
-    if (!kKeys.count(it.key())) {
+    if (std::none_of(std::begin(kKeys), std::end(kKeys), [&](const char* k) { return it.key() == k; })) {
       build.Fail(Describe(where, it.key()) + ": unknown key");
       return object;
     }

@@ -67,6 +67,8 @@ class Scenes {
   // one line naming `file` and the field path.
   bool ReadFields(const nlohmann::json& node, const std::string& file, const std::function<void(FieldVisitor&)>& fields,
                   std::string* error);
+  // Whether a file exists under assets/ (a file once found is taken to stay).
+  bool AssetExists(const std::string& path);
 
   // A template by its path under assets/, parsed once and checked once.
   std::shared_ptr<const Template> GetTemplate(std::string_view path, std::string* error);
@@ -107,6 +109,13 @@ class Scenes {
   std::map<std::string, std::shared_ptr<const Template>, std::less<>> templates_;
   std::set<std::string, std::less<>> checking_;  // templates being checked (cycles)
   int buildDepth_ = 0;  // objects being built inside each other, across files
+  struct SceneDoc {
+    std::shared_ptr<const nlohmann::json> doc;
+    std::filesystem::file_time_type stamp;
+    uintmax_t size = 0;
+  };
+  std::map<std::string, SceneDoc, std::less<>> sceneDocs_;  // by file path
+  std::set<std::string, std::less<>> existingAssets_;
 };
 
 }  // namespace platform
