@@ -2,9 +2,9 @@
 #include <iostream>
 
 #include "app/options.h"
-#include "app/pictures.h"
 #include "app/run.h"
 #include "app/sweep.h"
+#include "app/window_host.h"
 
 int main(int argc, char** argv) {
   std::string error;
@@ -16,7 +16,14 @@ int main(int argc, char** argv) {
   switch (options->command) {
     case app::Options::Command::Help: std::cout << app::UsageText(); return 0;
     case app::Options::Command::Prefs: return app::RunPrefs(*options, std::cout, std::cerr);
-    case app::Options::Command::RenderPictures: return app::RenderPictures(*options, std::cout, std::cerr);
+    case app::Options::Command::RenderPictures: {
+      const app::WindowLibrary* library = app::LoadWindowLibrary(&error);
+      if (!library) {
+        std::cerr << "render-pictures needs OpenGL: " << error << "\n";
+        return 1;
+      }
+      return library->renderPictures(*options, std::cout, std::cerr);
+    }
     case app::Options::Command::Play: return app::RunGame(*options, std::cout, std::cerr);
     case app::Options::Command::Sweep: return app::RunSweep(*options, std::cout, std::cerr);
   }

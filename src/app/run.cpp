@@ -9,7 +9,7 @@
 #include "app/register_game.h"
 #include "app/report.h"
 #include "app/round_log.h"
-#include "app/window_runner.h"
+#include "app/window_host.h"
 #include "core/game_controller.h"
 #include "core/game_manager.h"
 #include "platform/audio/sdl_audio_device.h"
@@ -17,6 +17,7 @@
 #include "platform/input/script.h"
 #include "platform/object/world.h"
 #include "platform/prefs/pref_store.h"
+#include "platform/render/window.h"
 #include "platform/system/host.h"
 #include "platform/system/log.h"
 #include "platform/system/system.h"
@@ -154,7 +155,7 @@ int RunGame(const Options& options, std::ostream& out, std::ostream& err) {
   platform::SqlitePrefStore* savedTo = store.get();
   // Everything the run keeps lives here: in a browser the frame loop outlives this call.
   struct Session {
-    std::unique_ptr<GameWindow> window;
+    std::unique_ptr<WindowSession> window;
     std::unique_ptr<platform::Engine> engine;
     std::unique_ptr<RoundLog> rounds;
   };
@@ -166,10 +167,10 @@ int RunGame(const Options& options, std::ostream& out, std::ostream& err) {
     std::string why;
     platform::WindowOptions wo;
     wo.title = kGameTitle;
-    session->window = GameWindow::Open(wo, &why);
+    if (const WindowLibrary* library = LoadWindowLibrary(&why)) session->window = library->open(wo, &why);
     if (!session->window) err << "No window (" << why << "): playing headless." << std::endl;
   }
-  GameWindow* window = session->window.get();
+  WindowSession* window = session->window.get();
 
   platform::EngineOptions eo;
   eo.assetsDir = FindAssets(options);

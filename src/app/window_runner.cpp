@@ -4,6 +4,7 @@
 #include <chrono>
 #include <thread>
 
+#include "app/pictures.h"
 #include "platform/engine/engine.h"
 #include "platform/system/host.h"
 
@@ -129,3 +130,14 @@ int GameWindow::Run(platform::Engine& engine, const WindowRunLimits& limits,
 }
 
 }  // namespace app
+
+// The window library's entry point (see window_host.h): here, with GameWindow, so that a
+// program linking the window code statically always has it.
+extern "C" const app::WindowLibrary* somersault_window_library() {
+  static const app::WindowLibrary library{
+      [](const platform::WindowOptions& options, std::string* error) -> std::unique_ptr<app::WindowSession> {
+        return app::GameWindow::Open(options, error);
+      },
+      &app::RenderPictures};
+  return &library;
+}

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "app/window_host.h"
 #include "platform/input/input.h"
 #include "platform/render/gl_backend.h"
 #include "platform/render/gl_renderer.h"
@@ -22,12 +23,7 @@ namespace app {
 // The engine's input for one window event; nothing for events that are not input.
 std::optional<platform::InputEvent> ToInputEvent(const platform::WindowEvent& event);
 
-struct WindowRunLimits {
-  std::optional<long long> frames;  // stop after this many frames
-  std::optional<double> seconds;    // stop after this much game time, seconds
-};
-
-class GameWindow {
+class GameWindow final : public WindowSession {
  public:
   // Longest frame the game is given, seconds: a stall (a dragged window, a debugger) is
   // not played out as one huge step.
@@ -41,12 +37,12 @@ class GameWindow {
   // when there is no display or no usable GL. The window picks its video driver
   // (platform::WindowOptions::offscreen, else SDL_VIDEODRIVER, else the session's display).
   static std::unique_ptr<GameWindow> Open(const platform::WindowOptions& options, std::string* error);
-  ~GameWindow();
+  ~GameWindow() override;
 
   platform::Window& window() { return *window_; }
   platform::GlBackend& backend() { return *backend_; }
   platform::GlRenderer& renderer() { return *renderer_; }
-  platform::Vec2 DrawableSize() const;
+  platform::Vec2 DrawableSize() const override;
 
   // Plays until the window closes, the game quits, or a limit is reached, then runs
   // `finish` and returns its exit code. `beforeFrame` (tests, tools) runs before each
@@ -54,7 +50,7 @@ class GameWindow {
   // the loop: this returns platform::host::kStillRunning at once, and everything the two
   // functions use must outlive the call.
   int Run(platform::Engine& engine, const WindowRunLimits& limits = {},
-          const std::function<void(long long frame)>& beforeFrame = {}, std::function<int()> finish = {});
+          const std::function<void(long long frame)>& beforeFrame = {}, std::function<int()> finish = {}) override;
   // One pass of the loop: events into the engine, one frame (of no time while minimised),
   // and the picture shown. `stepped`: a frame of the engine's fixed length instead of the
   // real time since the last one (the page's test hooks step frames by hand). False when

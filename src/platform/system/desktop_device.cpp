@@ -1,6 +1,15 @@
-// The device the program runs on: a desktop through SDL (preferred locales, the desktop's
-// browser), or, in the browser build, the page's browser (its languages, a new tab).
-#include <SDL.h>
+// The device the program runs on: a desktop without any library of the window system (the
+// language from the locale variables, the desktop's browser through xdg-open), so a
+// headless run loads none of it; or, in the browser build, the page's browser (its
+// languages, a new tab).
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
@@ -9,6 +18,37 @@
 #include "platform/system/system.h"
 
 namespace platform {
+
+std::string LanguageOfLocale(std::string_view locale) {
+  // "ru_RU.UTF-8", "en@quot", "uk": the letters before the territory, codeset or modifier.
+  size_t end = locale.find_first_of("_.@");
+  std::string_view code = locale.substr(0, end);
+  if (code.empty() || code == "C" || code == "POSIX") return {};
+  std::string out;
+  for (char c : code) {
+    if (!std::isalpha(static_cast<unsigned char>(c))) return {};
+    out += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  }
+  return out;
+}
+
+std::string PreferredLanguageFrom(const std::function<const char*(const char*)>& variable) {
+  // The order the C library reads them for messages; LANGUAGE is a list, the first counts.
+  for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+    const char* value = variable(name);
+    if (!value || !*value) continue;
+    // A set variable decides even when it names no language ("C"), as it does for the
+    // C library; only LANGUAGE may still give one then.
+    std::string lang = LanguageOfLocale(value);
+    if (!lang.empty()) return lang;
+    break;
+  }
+  if (const char* list = variable("LANGUAGE"); list && *list) {
+    std::string_view all(list);
+    return LanguageOfLocale(all.substr(0, all.find(':')));
+  }
+  return {};
+}
 
 #ifdef __EMSCRIPTEN__
 
@@ -42,19 +82,31 @@ bool DesktopSystemDevice::OpenUrl(const std::string& url, std::string* error) {
 #else
 
 std::string DesktopSystemDevice::PreferredLanguage() {
-  // SDL reads LANG, then LANGUAGE; LANG=C or nothing set gives no locale.
-  SDL_Locale* locales = SDL_GetPreferredLocales();
-  std::string lang;
-  if (locales && locales[0].language) lang = locales[0].language;
-  SDL_free(locales);
-  return lang;
+  return PreferredLanguageFrom([](const char* name) { return std::getenv(name); });
 }
 
 bool DesktopSystemDevice::OpenUrl(const std::string& url, std::string* error) {
   if (!openAddresses_) return true;
-  // SDL runs xdg-open with the address as one argument, no shell.
-  if (SDL_OpenURL(url.c_str()) == 0) return true;
-  if (error) *error = SDL_GetError();
+  // xdg-open with the address as one argument, no shell. A child starts it and leaves at
+  // once, so the game never waits for the browser and leaves no process behind to reap.
+  const pid_t child = fork();
+  if (child < 0) {
+    if (error) *error = std::string("cannot start xdg-open: ") + std::strerror(errno);
+    return false;
+  }
+  if (child == 0) {
+    const pid_t opener = vfork();
+    if (opener == 0) {
+      execlp("xdg-open", "xdg-open", url.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    _exit(opener < 0 ? 1 : 0);
+  }
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return true;
+  if (error) *error = "cannot start xdg-open";
   return false;
 }
 

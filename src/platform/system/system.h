@@ -40,8 +40,17 @@ class NullSystemDevice final : public SystemDevice {
   std::function<int64_t()> localTicks_;
 };
 
-// The desktop: the system's preferred locales (LANG, then LANGUAGE) and the desktop's
-// browser (xdg-open); with openAddresses false, addresses are only recorded (headless runs).
+// The lower-case language code of a locale name ("ru_RU.UTF-8" gives "ru"); empty for
+// "C", "POSIX" or anything that names no language.
+std::string LanguageOfLocale(std::string_view locale);
+// The language of the locale variables as `variable` reads them: the first of LC_ALL,
+// LC_MESSAGES and LANG that is set, else the first entry of LANGUAGE; empty when none
+// names a language.
+std::string PreferredLanguageFrom(const std::function<const char*(const char*)>& variable);
+
+// The desktop: the language of the locale variables (PreferredLanguageFrom) and the
+// desktop's browser (xdg-open, the address as one argument); with openAddresses false,
+// addresses are only recorded (headless runs). It needs no library of the window system.
 class DesktopSystemDevice final : public SystemDevice {
  public:
   explicit DesktopSystemDevice(bool openAddresses) : openAddresses_(openAddresses) {}
