@@ -26,47 +26,59 @@ uniform mat4 uModel;
 uniform mat4 uViewProjection;
 uniform mat3 uNormalMatrix;
 uniform vec2 uShape;  // x scales the unit shape, y moves capsule halves apart
+uniform vec3 uCameraPosition;
 out vec3 vWorld;
+out vec3 vToCamera;  // linear over a triangle: interpolated exactly, normalised per pixel
 out vec3 vNormal;
 out vec2 vLocal;
 void main() {
   vec3 p = aPosition * uShape.x + vec3(0.0, aCapEnd * uShape.y, 0.0);
   vec4 world = uModel * vec4(p, 1.0);
   vWorld = world.xyz;
+  vToCamera = uCameraPosition - world.xyz;
   vNormal = uNormalMatrix * aNormal;
   vLocal = aPosition.xz * 2.0;
   gl_Position = uViewProjection * world;
 }
 )";
 
-constexpr const char* kMeshFragment = R"(in vec3 vWorld;
+// Every pixel of a mesh runs this: on a software rasteriser it is most of the frame, so
+// powers are multiplications and the distance to the camera shares its square root with
+// the view direction.
+constexpr const char* kMeshFragment = R"(in vec3 vToCamera;
 in vec3 vNormal;
 uniform vec4 uColor;
 uniform vec3 uLightDirection;
 uniform vec3 uLightColor;
 uniform vec3 uAmbientSky;
 uniform vec3 uAmbientGround;
-uniform vec3 uCameraPosition;
 uniform vec3 uFogColor;
 uniform vec2 uFogRange;  // start, 1 / (end - start); 0 turns fog off
 out vec4 fragColor;
 void main() {
   vec3 n = normalize(vNormal);
-  vec3 toCamera = normalize(uCameraPosition - vWorld);
+  float distance2 = dot(vToCamera, vToCamera);
+  float inverseDistance = inversesqrt(max(distance2, 1e-12));
+  vec3 toCamera = vToCamera * inverseDistance;
   float facing = dot(n, uLightDirection);
   // Half-Lambert, squared: the shadow side still reads its shape instead of going flat.
   float wrapped = facing * 0.5 + 0.5;
   float diffuse = wrapped * wrapped;
   vec3 ambient = mix(uAmbientGround, uAmbientSky, n.y * 0.5 + 0.5);
   vec3 halfway = normalize(uLightDirection + toCamera);
-  float specular = pow(max(dot(n, halfway), 0.0), 40.0) * 0.14 * smoothstep(0.0, 0.2, facing);
-  float rim = pow(1.0 - max(dot(n, toCamera), 0.0), 3.0) * 0.16;
+  // The highlight's power 40 as 32 + 8.
+  float h = max(dot(n, halfway), 0.0);
+  float h2 = h * h, h4 = h2 * h2, h8 = h4 * h4, h32 = h8 * h8;
+  h32 *= h32;
+  float specular = h32 * h8 * 0.14 * smoothstep(0.0, 0.2, facing);
+  float edge = 1.0 - max(dot(n, toCamera), 0.0);
+  float rim = edge * edge * edge * 0.16;
   vec3 color = uColor.rgb * (ambient + uLightColor * diffuse) + uLightColor * specular + uAmbientSky * rim;
   // A soft shoulder instead of a hard clip, so over-lit faces keep some shape.
   vec3 over = max(color - 0.8, 0.0);
-  color = min(color, 0.8) + 0.2 * (1.0 - exp(-over / 0.2));
+  color = min(color, 0.8) + 0.2 * (1.0 - exp2(over * -7.2134752));
   if (uFogRange.y > 0.0) {
-    float fog = clamp((distance(vWorld, uCameraPosition) - uFogRange.x) * uFogRange.y, 0.0, 1.0);
+    float fog = clamp((distance2 * inverseDistance - uFogRange.x) * uFogRange.y, 0.0, 1.0);
     color = mix(color, uFogColor, fog * fog * (3.0 - 2.0 * fog));
   }
   fragColor = vec4(color, uColor.a);
@@ -94,8 +106,9 @@ void main() {
 
 constexpr const char* kSkyVertex = R"(void main() {
   // One triangle that covers the viewport.
+  // At the far plane: drawn after the meshes, it fills only what they left empty.
   vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
-  gl_Position = vec4(p * 2.0 - 1.0, 0.0, 1.0);
+  gl_Position = vec4(p * 2.0 - 1.0, 1.0, 1.0);
 }
 )";
 
@@ -108,7 +121,8 @@ void main() {
   float t = clamp((gl_FragCoord.y / uHeight - uHorizon) / (1.0 - uHorizon), 0.0, 1.0);
   vec4 color = mix(uBottom, uTop, t * t * (3.0 - 2.0 * t) * 0.35 + t * 0.65);
   // A little noise below one step of 8-bit colour hides banding in the long gradient.
-  float noise = fract(sin(dot(gl_FragCoord.xy, vec2(12.9898, 78.233))) * 43758.5453);
+  // (Interleaved gradient noise: no sine per pixel.)
+  float noise = fract(52.9829189 * fract(dot(gl_FragCoord.xy, vec2(0.06711056, 0.00583715))));
   fragColor = vec4(color.rgb + (noise - 0.5) / 255.0, color.a);
 }
 )";
@@ -485,7 +499,9 @@ void GlBackend::EndFrame() { Flush2D(); }
 void GlBackend::DrawSky(Color top, Color bottom, float horizon) {
   Flush2D();
   impl_->Enter3D();
-  glDisable(GL_DEPTH_TEST);
+  // Only where no mesh was drawn (the depth buffer still holds the far plane).
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
   glDisable(GL_CULL_FACE);
   glDepthMask(GL_FALSE);
   glUseProgram(impl_->skyProgram);
@@ -496,7 +512,6 @@ void GlBackend::DrawSky(Color top, Color bottom, float horizon) {
   glBindVertexArray(impl_->emptyVao);
   glDrawArrays(GL_TRIANGLES, 0, 3);
   glDepthMask(GL_TRUE);
-  glEnable(GL_DEPTH_TEST);
   glEnable(GL_CULL_FACE);
 }
 
@@ -554,6 +569,10 @@ void GlBackend::DrawMeshShaped(MeshKind kind, const Mat4& model, Color color, fl
   glFrontFace(determinant > 0 ? GL_CW : GL_CCW);
   const bool translucent = color.a < 1.0f;
   glDepthMask(translucent ? GL_FALSE : GL_TRUE);
+  // An opaque mesh replaces what is behind it: no blending (cheaper per pixel; the same
+  // colour and alpha as blending with alpha 1).
+  if (translucent) glEnable(GL_BLEND);
+  else glDisable(GL_BLEND);
   glUseProgram(s.meshProgram);
   glUniformMatrix4fv(s.mesh.model, 1, GL_FALSE, model.Data());
   glUniformMatrix4fv(s.mesh.viewProjection, 1, GL_FALSE, s.viewProjection.Data());
@@ -570,6 +589,7 @@ void GlBackend::DrawMeshShaped(MeshKind kind, const Mat4& model, Color color, fl
   const MeshBuffers& b = s.meshes[static_cast<size_t>(kind)];
   glBindVertexArray(b.vao);
   glDrawElements(GL_TRIANGLES, b.indexCount, GL_UNSIGNED_INT, nullptr);
+  glEnable(GL_BLEND);
   glDepthMask(GL_TRUE);
 }
 

@@ -6,9 +6,10 @@ namespace platform {
 
 namespace {
 
-// Enough segments that silhouettes stay round at full-screen size.
-constexpr int kRoundSegments = 40;
-constexpr int kSphereRings = 20;
+// Enough segments that silhouettes stay round at the sizes the game shows them (a tree's
+// crown, a head); more only load the rasteriser's single-threaded vertex stage.
+constexpr int kRoundSegments = 28;
+constexpr int kSphereRings = 14;
 
 uint32_t AddVertex(MeshData& mesh, Vec3 position, Vec3 normal, float capEnd = 0) {
   mesh.vertices.push_back({position, normal, capEnd});

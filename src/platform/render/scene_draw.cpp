@@ -128,12 +128,28 @@ void GatherScene(const World& world, float aspect, SceneFrame& out) {
   }
   PlaceBlobShadows(out.meshes, out.shadowScratch, out.shadows);
 
-  for (uint32_t i = 0; i < out.meshes.size(); ++i)
-    if (out.meshes[i].color.a > 0 && out.meshes[i].color.a < 1) out.translucent.push_back(i);
+  out.opaque.clear();
+  for (uint32_t i = 0; i < out.meshes.size(); ++i) {
+    if (out.meshes[i].color.a >= 1) out.opaque.push_back(i);
+    else if (out.meshes[i].color.a > 0) out.translucent.push_back(i);
+  }
   auto distance = [&](uint32_t i) {
     const SceneMesh& m = out.meshes[i];
     return ((m.boundsMin + m.boundsMax) * 0.5f - out.cameraPosition).LengthSquared();
   };
+  // Nearest first by the point of its box nearest the camera, so a wall behind a character
+  // is rejected where the character covers it.
+  auto nearest = [&](uint32_t i) {
+    const SceneMesh& m = out.meshes[i];
+    const Vec3 c = out.cameraPosition;
+    const Vec3 p{Clamp(c.x, m.boundsMin.x, m.boundsMax.x), Clamp(c.y, m.boundsMin.y, m.boundsMax.y),
+                 Clamp(c.z, m.boundsMin.z, m.boundsMax.z)};
+    return (p - c).LengthSquared();
+  };
+  std::sort(out.opaque.begin(), out.opaque.end(), [&](uint32_t a, uint32_t b) {
+    const float da = nearest(a), db = nearest(b);
+    return da != db ? da < db : a < b;
+  });
   // Ties by index, so frames with the same scene draw the same way (std::sort: no buffer).
   std::sort(out.translucent.begin(), out.translucent.end(), [&](uint32_t a, uint32_t b) {
     const float da = distance(a), db = distance(b);
@@ -291,7 +307,6 @@ std::vector<BlobShadow> PlaceBlobShadows(const std::vector<SceneMesh>& meshes) {
 int DrawScene(GlBackend& backend, const SceneFrame& frame, bool drawSky) {
   if (!frame.hasCamera) return 0;
   backend.SetCamera(frame.view, frame.projection, frame.cameraPosition);
-  if (drawSky) backend.DrawSky(frame.skyTop, frame.skyBottom, backend.HorizonHeight());
   backend.SetLight(frame.towardsLight, frame.lightColor, frame.ambientSky, frame.ambientGround);
   backend.SetFog(frame.skyBottom, frame.farClip * kFogStart, frame.farClip * kFogEnd);
 
@@ -303,11 +318,11 @@ int DrawScene(GlBackend& backend, const SceneFrame& frame, bool drawSky) {
     }
   };
   int drawn = 0;
-  for (const SceneMesh& m : frame.meshes) {
-    if (m.color.a < 1) continue;  // invisible, or drawn with the translucent ones
-    draw(m);
+  for (uint32_t i : frame.opaque) {
+    draw(frame.meshes[i]);
     ++drawn;
   }
+  if (drawSky) backend.DrawSky(frame.skyTop, frame.skyBottom, backend.HorizonHeight());
   for (const BlobShadow& s : frame.shadows) backend.DrawShadow(s.groundPoint, s.radius, s.strength);
   for (uint32_t i : frame.translucent) {
     draw(frame.meshes[i]);

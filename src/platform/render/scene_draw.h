@@ -62,6 +62,7 @@ struct SceneFrame {
   Color ambientGround{0.35f, 0.32f, 0.30f, 1};
   std::vector<SceneMesh> meshes;
   std::vector<BlobShadow> shadows;
+  std::vector<uint32_t> opaque;       // indices into meshes, near to far
   std::vector<uint32_t> translucent;  // indices into meshes, far to near
   ShadowScratch shadowScratch;
 };
@@ -85,7 +86,9 @@ std::vector<BlobShadow> PlaceBlobShadows(const std::vector<SceneMesh>& meshes);
 // World-space box around a unit mesh of `kind` through `model`.
 void MeshBounds(MeshKind kind, const Mat4& model, float capsuleRadius, float capsuleHeight, Vec3& min, Vec3& max);
 
-// Sky (when `drawSky`), opaque meshes, shadows, then translucent meshes far to near.
+// Opaque meshes near to far (what is hidden is rejected before it is shaded), the sky
+// (when `drawSky`) where they left the picture empty, shadows, then translucent meshes far
+// to near.
 // Without a camera it draws nothing. Returns the number of meshes drawn.
 int DrawScene(GlBackend& backend, const SceneFrame& frame, bool drawSky);
 
