@@ -34,6 +34,9 @@ struct Round {
     auto store = std::make_unique<platform::MemoryPrefStore>();
     store->SetInt("RestartFlag", 1);
     store->SetInt("CurrentTrikPalaceNum", 2);
+    // A player who has played before: the best count's key exists, so a flip overwrites it
+    // (the first write ever of a key makes its entry, once per store, not per frame).
+    store->SetInt("BestFlipCount", 0);
     o.prefs = std::move(store);
     engine = std::make_unique<platform::Engine>(std::move(o));
     std::string error;

@@ -6,6 +6,7 @@
 #include <time.h>
 
 #include <chrono>
+#include <map>
 #include <optional>
 #include <string>
 
@@ -134,6 +135,8 @@ class DeviceLanguage : public testing::TestWithParam<LanguageCase> {};
 TEST_P(DeviceLanguage, IsTheOptionElseTheSystemsElseEnglish) {
   ScopedEnv lang("LANG", GetParam().lang);
   ScopedEnv language("LANGUAGE", nullptr);
+  ScopedEnv all("LC_ALL", nullptr);
+  ScopedEnv messages("LC_MESSAGES", nullptr);
   SystemServices::Options options;
   options.language = GetParam().option;
   Services s(std::move(options), std::make_unique<platform::DesktopSystemDevice>(/*openAddresses=*/false));
@@ -144,6 +147,39 @@ INSTANTIATE_TEST_SUITE_P(Sources, DeviceLanguage,
                          testing::Values(LanguageCase{"ru", "en_US.UTF-8", "ru"}, LanguageCase{"EN", nullptr, "en"},
                                          LanguageCase{"", "ru_RU.UTF-8", "ru"}, LanguageCase{"", "C", "en"},
                                          LanguageCase{"", nullptr, "en"}));
+
+// The locale variables as the desktop reads them, without SDL: a fake environment each.
+struct LocaleCase {
+  const char* name;
+  std::map<std::string, std::string> environment;
+  const char* expected;
+};
+
+void PrintTo(const LocaleCase& c, std::ostream* os) { *os << c.name; }
+
+class LocaleVariables : public testing::TestWithParam<LocaleCase> {};
+
+TEST_P(LocaleVariables, GiveTheLanguageOfTheFirstThatIsSet) {
+  const auto& env = GetParam().environment;
+  auto variable = [&](const char* name) -> const char* {
+    auto it = env.find(name);
+    return it == env.end() ? nullptr : it->second.c_str();
+  };
+  EXPECT_EQ(platform::PreferredLanguageFrom(variable), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LocaleVariables,
+    testing::Values(LocaleCase{"Nothing", {}, ""}, LocaleCase{"Lang", {{"LANG", "ru_RU.UTF-8"}}, "ru"},
+                    LocaleCase{"AllOverridesLang", {{"LC_ALL", "uk_UA.UTF-8"}, {"LANG", "en_GB.UTF-8"}}, "uk"},
+                    LocaleCase{"MessagesBeforeLang", {{"LC_MESSAGES", "de_DE"}, {"LANG", "en_US"}}, "de"},
+                    LocaleCase{"EmptyIsUnset", {{"LC_ALL", ""}, {"LANG", "ru_RU"}}, "ru"},
+                    LocaleCase{"CFallsToLanguageList", {{"LANG", "C"}, {"LANGUAGE", "ru:en"}}, "ru"},
+                    LocaleCase{"PosixNamesNone", {{"LC_ALL", "POSIX"}}, ""},
+                    LocaleCase{"ModifierAndCodeset", {{"LANG", "sr@latin"}}, "sr"},
+                    LocaleCase{"UpperCaseIsLowered", {{"LANG", "RU_ru"}}, "ru"},
+                    LocaleCase{"NotALanguage", {{"LANG", "/etc/x"}}, ""}),
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST(Screenshots, RequestsAreTakenOnceAndKeptInTheHistory) {
   Services s;
