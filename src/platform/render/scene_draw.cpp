@@ -65,6 +65,37 @@ void MeshBounds(MeshKind kind, const Mat4& model, float capsuleRadius, float cap
   max = centre + extent;
 }
 
+void OrderForDrawing(SceneFrame& out) {
+  out.translucent.clear();
+  out.opaque.clear();
+  for (uint32_t i = 0; i < out.meshes.size(); ++i) {
+    if (out.meshes[i].color.a >= 1) out.opaque.push_back(i);
+    else if (out.meshes[i].color.a > 0) out.translucent.push_back(i);
+  }
+  auto distance = [&](uint32_t i) {
+    const SceneMesh& m = out.meshes[i];
+    return ((m.boundsMin + m.boundsMax) * 0.5f - out.cameraPosition).LengthSquared();
+  };
+  // Nearest first by the point of its box nearest the camera, so a wall behind a character
+  // is rejected where the character covers it.
+  auto nearest = [&](uint32_t i) {
+    const SceneMesh& m = out.meshes[i];
+    const Vec3 c = out.cameraPosition;
+    const Vec3 p{Clamp(c.x, m.boundsMin.x, m.boundsMax.x), Clamp(c.y, m.boundsMin.y, m.boundsMax.y),
+                 Clamp(c.z, m.boundsMin.z, m.boundsMax.z)};
+    return (p - c).LengthSquared();
+  };
+  std::sort(out.opaque.begin(), out.opaque.end(), [&](uint32_t a, uint32_t b) {
+    const float da = nearest(a), db = nearest(b);
+    return da != db ? da < db : a < b;
+  });
+  // Ties by index, so frames with the same scene draw the same way (std::sort: no buffer).
+  std::sort(out.translucent.begin(), out.translucent.end(), [&](uint32_t a, uint32_t b) {
+    const float da = distance(a), db = distance(b);
+    return da != db ? da > db : a < b;
+  });
+}
+
 void AddDebugShapes(const DebugDraw& shapes, SceneFrame& out) {
   for (const DebugDraw::Sphere& s : shapes.spheres()) {
     SceneMesh m;
@@ -75,6 +106,7 @@ void AddDebugShapes(const DebugDraw& shapes, SceneFrame& out) {
     MeshBounds(m.kind, m.model, 0, 0, m.boundsMin, m.boundsMax);
     out.meshes.push_back(m);
   }
+  OrderForDrawing(out);
 }
 
 void GatherScene(const World& world, float aspect, SceneFrame& out) {
@@ -128,33 +160,7 @@ void GatherScene(const World& world, float aspect, SceneFrame& out) {
   }
   PlaceBlobShadows(out.meshes, out.shadowScratch, out.shadows);
 
-  out.opaque.clear();
-  for (uint32_t i = 0; i < out.meshes.size(); ++i) {
-    if (out.meshes[i].color.a >= 1) out.opaque.push_back(i);
-    else if (out.meshes[i].color.a > 0) out.translucent.push_back(i);
-  }
-  auto distance = [&](uint32_t i) {
-    const SceneMesh& m = out.meshes[i];
-    return ((m.boundsMin + m.boundsMax) * 0.5f - out.cameraPosition).LengthSquared();
-  };
-  // Nearest first by the point of its box nearest the camera, so a wall behind a character
-  // is rejected where the character covers it.
-  auto nearest = [&](uint32_t i) {
-    const SceneMesh& m = out.meshes[i];
-    const Vec3 c = out.cameraPosition;
-    const Vec3 p{Clamp(c.x, m.boundsMin.x, m.boundsMax.x), Clamp(c.y, m.boundsMin.y, m.boundsMax.y),
-                 Clamp(c.z, m.boundsMin.z, m.boundsMax.z)};
-    return (p - c).LengthSquared();
-  };
-  std::sort(out.opaque.begin(), out.opaque.end(), [&](uint32_t a, uint32_t b) {
-    const float da = nearest(a), db = nearest(b);
-    return da != db ? da < db : a < b;
-  });
-  // Ties by index, so frames with the same scene draw the same way (std::sort: no buffer).
-  std::sort(out.translucent.begin(), out.translucent.end(), [&](uint32_t a, uint32_t b) {
-    const float da = distance(a), db = distance(b);
-    return da != db ? da > db : a < b;
-  });
+  OrderForDrawing(out);
 }
 
 namespace {

@@ -72,6 +72,10 @@ struct SceneFrame {
 // the translucent meshes. Reusing `out` frame after frame, it allocates nothing.
 void GatherScene(const World& world, float aspect, SceneFrame& out);
 
+// Fills the frame's drawing order of its meshes (opaque near to far, translucent far to
+// near); GatherScene and AddDebugShapes call it after changing the meshes.
+void OrderForDrawing(SceneFrame& out);
+
 // The debug view's spheres as meshes of the frame, drawn like the others but casting no shadow.
 void AddDebugShapes(const DebugDraw& shapes, SceneFrame& out);
 
