@@ -12,7 +12,6 @@
 #include "app/window_host.h"
 #include "core/game_controller.h"
 #include "core/game_manager.h"
-#include "platform/audio/sdl_audio_device.h"
 #include "platform/engine/engine.h"
 #include "platform/input/script.h"
 #include "platform/object/world.h"
@@ -163,11 +162,13 @@ int RunGame(const Options& options, std::ostream& out, std::ostream& err) {
 
   // The window comes first: the engine starts at its drawable size.
   // The bot plays headless frames as fast as it can.
+  const WindowLibrary* library = nullptr;
   if (!options.headless && !options.botRounds) {
     std::string why;
     platform::WindowOptions wo;
     wo.title = kGameTitle;
-    if (const WindowLibrary* library = LoadWindowLibrary(&why)) session->window = library->open(wo, &why);
+    library = LoadWindowLibrary(&why);
+    if (library) session->window = library->open(wo, &why);
     if (!session->window) err << "No window (" << why << "): playing headless." << std::endl;
   }
   WindowSession* window = session->window.get();
@@ -183,7 +184,7 @@ int RunGame(const Options& options, std::ostream& out, std::ostream& err) {
   if (window) eo.screenSize = window->DrawableSize();
   // Sound only where someone can hear it: a window run. Headless runs keep the null device.
   std::string noSound;
-  if (window) eo.audio = platform::OpenSdlAudioDevice(&noSound);
+  if (window) eo.audio = library->openAudio(&noSound);
   eo.registerGame = game::RegisterGameComponents;
   session->engine = std::make_unique<platform::Engine>(std::move(eo));
   platform::Engine& engine = *session->engine;

@@ -1,5 +1,5 @@
 // The program's window side, seen from the rest of it. The window, its GL context, the
-// renderer and the picture tool live in a library of their own: with
+// renderer, the sound output and the picture tool live in a library of their own: with
 // SOMERSAULT_WINDOW_PLUGIN (the desktop build) it is a shared library next to the program,
 // loaded only when a window is wanted, so a headless run never loads SDL, GL or the
 // window system's libraries; otherwise (the web build, and test programs) it is linked in.
@@ -14,6 +14,7 @@
 #include "platform/math/math.h"
 
 namespace platform {
+class AudioDevice;
 class Engine;
 struct WindowOptions;
 }  // namespace platform
@@ -49,6 +50,8 @@ struct WindowLibrary {
   std::unique_ptr<WindowSession> (*open)(const platform::WindowOptions& options, std::string* error);
   // somersault render-pictures: the exit code.
   int (*renderPictures)(const Options& options, std::ostream& out, std::ostream& err);
+  // The system's sound output (SDL's audio); nullptr and why when there is none.
+  std::unique_ptr<platform::AudioDevice> (*openAudio)(std::string* why);
 };
 
 // The window library, loaded at the first call; nullptr and why when it cannot be loaded.

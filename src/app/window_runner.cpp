@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "app/pictures.h"
+#include "platform/audio/sdl_audio_device.h"
 #include "platform/engine/engine.h"
 #include "platform/system/host.h"
 
@@ -138,6 +139,6 @@ extern "C" const app::WindowLibrary* somersault_window_library() {
       [](const platform::WindowOptions& options, std::string* error) -> std::unique_ptr<app::WindowSession> {
         return app::GameWindow::Open(options, error);
       },
-      &app::RenderPictures};
+      &app::RenderPictures, &platform::OpenSdlAudioDevice};
   return &library;
 }
