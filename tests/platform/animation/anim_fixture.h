@@ -15,6 +15,7 @@
 #include "platform/object/world.h"
 #include "platform/prefs/pref_store.h"
 #include "platform/system/log.h"
+#include "testing/engine_fixture.h"
 
 namespace platform::animtest {
 
@@ -53,17 +54,12 @@ inline std::string RampClip(const std::string& bone, float from, float to, float
 
 class AnimTest : public ::testing::Test {
  protected:
+  // A folder of its own per test (two checkouts may run the suite at once).
   void SetUp() override {
-    dir = std::filesystem::temp_directory_path() /
-          ("somersault-anim-" + std::string(::testing::UnitTest::GetInstance()->current_test_suite()->name()) + "-" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(dir);
+    dir = temp_.path();
     std::filesystem::create_directories(dir / "animation");
   }
-  void TearDown() override {
-    engine.reset();
-    std::filesystem::remove_all(dir);
-  }
+  void TearDown() override { engine.reset(); }
   void Write(const std::string& relative, const std::string& text) {
     std::filesystem::create_directories((dir / relative).parent_path());
     std::ofstream(dir / relative) << text;
@@ -115,6 +111,7 @@ class AnimTest : public ::testing::Test {
     return all;
   }
 
+  testing_support::TempDir temp_;
   std::filesystem::path dir;
   std::unique_ptr<Engine> engine;
 };
