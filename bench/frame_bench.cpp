@@ -54,6 +54,9 @@ std::unique_ptr<platform::Engine> MakeEngine(bool startInARound) {
   o.screenSize = {kWidth, kHeight};
   o.registerGame = game::RegisterGameComponents;
   auto store = std::make_unique<platform::MemoryPrefStore>();
+  // Past the privacy prompt, with no advert over the frames measured here.
+  store->SetInt("PrivacyPolicyOnStart", 1);
+  o.adNetwork = std::make_unique<platform::NullAdNetwork>();
   if (startInARound) {
     // As the game's retry does: the scene starts in a round at place 0.
     store->SetInt("RestartFlag", 1);

@@ -37,6 +37,9 @@ struct Round {
     // A player who has played before: the best count's key exists, so a flip overwrites it
     // (the first write ever of a key makes its entry, once per store, not per frame).
     store->SetInt("BestFlipCount", 0);
+    // Past the privacy prompt, with no advert over the round.
+    store->SetInt("PrivacyPolicyOnStart", 1);
+    o.adNetwork = std::make_unique<platform::NullAdNetwork>();
     o.prefs = std::move(store);
     engine = std::make_unique<platform::Engine>(std::move(o));
     std::string error;

@@ -36,11 +36,32 @@ void Pointer(platform::Engine& engine, platform::InputEvent::Kind kind) {
 constexpr const char* kRetryButton = "Canvas/GameOver/Card/Restart";
 constexpr double kEndScreenWait = 4;
 
-// Runs frames until the widget at `path` is shown; false if it never is within `seconds`.
+bool Tap(platform::Engine& engine, RoundLog& log, const char* path);
+
+// What covers the game until a player answers it: the privacy prompt of a first start
+// (accepted) and an advert on screen (closed as soon as its close button shows).
+constexpr const char* kCovers[] = {"Privacy/Card/Accept", "Adverts/Interstitial/Close", "Adverts/Rewarded/Close"};
+
+// Taps the first cover's button that shows; false when none does.
+bool ClearCovers(platform::Engine& engine, RoundLog& log) {
+  for (const char* path : kCovers)
+    if (engine.ui().LocateWidget(path)) return Tap(engine, log, path);
+  return false;
+}
+
+// Real seconds a cover (an advert before its close button) may add to a wait.
+constexpr double kCoverAllowance = 30;
+
+// Runs frames until the widget at `path` is shown; false if it never is within `seconds` of
+// game time. Covers that come up meanwhile are answered; an advert stops the game's clock,
+// so the wait also ends after that much real time and the cover allowance.
 bool WaitForWidget(platform::Engine& engine, RoundLog& log, const char* path, double seconds) {
   const double until = engine.time().time() + seconds;
+  const double realUntil = engine.time().realTime() + seconds + kCoverAllowance;
   while (!engine.ui().LocateWidget(path)) {
-    if (engine.quitRequested() || engine.time().time() >= until) return false;
+    if (engine.quitRequested() || engine.time().time() >= until || engine.time().realTime() >= realUntil)
+      return false;
+    if (ClearCovers(engine, log)) continue;
     engine.RunFrame();
     log.AfterFrame(engine);
   }
@@ -70,6 +91,14 @@ std::optional<RoundOutcome> PlayRound(platform::Engine& engine, const RoundPlan&
   bool pressed = false, released = false, airPressed = false, airReleased = false;
   std::optional<RoundOutcome> outcome;
   while (!engine.quitRequested()) {
+    // Whatever covers the round is answered first; under an advert the game's clock stands
+    // still until it closes, so the plan waits with it.
+    if (ClearCovers(engine, log)) continue;
+    if (engine.input().blocked()) {
+      engine.RunFrame();
+      log.AfterFrame(engine);
+      continue;
+    }
     const double t = log.roundTime(engine);
     // One change of the finger a frame, as a real finger gives.
     if (!pressed && t + frame / 2 >= plan.press) pressed = true, Pointer(engine, platform::InputEvent::Kind::PointerDown);
@@ -100,6 +129,7 @@ nlohmann::json RunBot(platform::Engine& engine, const BotOptions& options, Round
     // Wait for the round to begin (the scene starts in play after a restart).
     int guard = 0;
     while (!log.roundStarted() && !engine.quitRequested() && guard++ < 600) {
+      if (ClearCovers(engine, log)) continue;
       engine.RunFrame();
       log.AfterFrame(engine);
     }

@@ -3,6 +3,7 @@
 
 #include "app/options.h"
 #include "app/run.h"
+#include "app/stats.h"
 #include "app/sweep.h"
 #include "app/window_host.h"
 
@@ -16,6 +17,7 @@ int main(int argc, char** argv) {
   switch (options->command) {
     case app::Options::Command::Help: std::cout << app::UsageText(); return 0;
     case app::Options::Command::Prefs: return app::RunPrefs(*options, std::cout, std::cerr);
+    case app::Options::Command::Stats: return app::RunStats(*options, std::cout, std::cerr);
     case app::Options::Command::RenderPictures: {
       const app::WindowLibrary* library = app::LoadWindowLibrary(&error);
       if (!library) {

@@ -52,6 +52,7 @@ std::string UsageText() {
        somersault render-pictures DIR
        somersault --sweep PLACE [--out FILE] [--data DIR] [--character N] [--trick N]
                   [--crouch FROM:TO:STEP] [--air FROM:TO:STEP] [--jobs N]
+       somersault stats [--data DIR]
 
 Play:
   --headless          run without a window (deterministic, 60 frames a second)
@@ -72,6 +73,13 @@ Play:
   --seed S            seed of the bot (default 1)
   --log-level L       debug, info or error: the least a log line must be to be
                       printed (default info; debug adds the contact diagnostics)
+  --ads off|SETTINGS  the built-in ad network: off, or any of fill=F (share of requests
+                      filled, 0..1), latency=S, watch=S (rewarded video), fail=MESSAGE
+                      (what unfilled requests report); default fill=1,latency=0.25,watch=5
+
+Stats:
+  stats               a summary of the analytics log in the data folder: rounds and win
+                      rate per place, best flips, unlocks, adverts shown
   --help              this text
 
 Success map (--sweep PLACE): plays a round for every crouch hold x air hold of a grid,
@@ -107,6 +115,9 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string* error) {
   std::vector<std::string> sweepOnly;  // options that mean something only with --sweep
   if (!args.empty() && args[0] == "prefs") {
     o.command = Options::Command::Prefs;
+    ++i;
+  } else if (!args.empty() && args[0] == "stats") {
+    o.command = Options::Command::Stats;
     ++i;
   } else if (!args.empty() && args[0] == "render-pictures") {
     o.command = Options::Command::RenderPictures;
@@ -233,6 +244,12 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string* error) {
       else if (*v == "info") o.logLevel = platform::LogLevel::Info;
       else if (*v == "error") o.logLevel = platform::LogLevel::Error;
       else return fail("--log-level takes debug, info or error, not '" + *v + "'");
+    } else if (a == "--ads") {
+      auto v = value("settings");
+      if (!need(v, "off or fill=F,latency=S,watch=S,fail=MESSAGE")) return std::nullopt;
+      std::string why;
+      if (*v == "off") o.adsOff = true;
+      else if (!platform::SimulatedAdSettings::Parse(*v, o.adSettings, &why)) return fail("--ads: " + why);
     } else {
       return fail("unknown option '" + a + "' (see --help)");
     }

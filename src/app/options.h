@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ads/simulated_network.h"
 #include "platform/system/log.h"
 
 namespace app {
@@ -20,7 +21,7 @@ struct HoldRange {
 bool ParseHoldRange(const std::string& text, HoldRange& out, std::string* error);
 
 struct Options {
-  enum class Command { Play, Prefs, RenderPictures, Sweep, Help };
+  enum class Command { Play, Prefs, RenderPictures, Sweep, Stats, Help };
   Command command = Command::Play;
 
   bool headless = false;
@@ -38,6 +39,8 @@ struct Options {
   std::optional<int> botRounds;
   unsigned long long seed = 1;
   platform::LogLevel logLevel = platform::LogLevel::Info;  // what the log prints
+  bool adsOff = false;                        // --ads off: no ad network at all
+  platform::SimulatedAdSettings adSettings;   // --ads fill=F,latency=S,watch=S,fail=MESSAGE
 
   // prefs list|get KEY|set KEY INT|delete KEY
   std::vector<std::string> prefsArgs;

@@ -1,5 +1,9 @@
 #include "app/register_game.h"
 
+#include "ads/ader.h"
+#include "ads/admob_background.h"
+#include "ads/ads_manager.h"
+#include "ads/analytics_background.h"
 #include "core/game_controller.h"
 #include "core/game_manager.h"
 #include "core/save_manager.h"
@@ -16,6 +20,7 @@
 #include "player/move_controller.h"
 #include "player/player_controller.h"
 #include "player/rotate_triks_maneken.h"
+#include "screens/privacy_policy_on_start.h"
 #include "screens/rate.h"
 #include "screens/screen_shot.h"
 #include "screens/social_link.h"
@@ -61,6 +66,11 @@ void RegisterGameComponents(platform::ComponentRegistry& registry) {
   registry.Register<OutcomeMoments>("OutcomeMoments");
   registry.Register<FlipPopup>("FlipPopup");
   registry.Register<RoundResult>("RoundResult");
+  registry.Register<PrivacyPolicyOnStart>("PrivacyPolicyOnStart");
+  registry.Register<AdmobBackground>("AdmobBackground");
+  registry.Register<AdsManager>("AdsManager");
+  registry.Register<Ader>("Ader");
+  registry.Register<AnalyticsBackground>("AnalyticsBackground");
 }
 
 }  // namespace game

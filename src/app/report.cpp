@@ -1,6 +1,7 @@
 #include "app/report.h"
 
 #include "app/round_log.h"
+#include "platform/ads/ads.h"
 #include "core/game_controller.h"
 #include "platform/engine/engine.h"
 #include "platform/object/world.h"
@@ -35,6 +36,25 @@ void AddScreen(platform::Engine& engine, nlohmann::json& r) {
   r["buttons"] = std::move(buttons);
 }
 
+// What the adverts did in this run.
+void AddAdverts(platform::Engine& engine, nlohmann::json& r) {
+  platform::Ads& ads = engine.ads();
+  const platform::Ads::Stats& s = ads.stats();
+  const platform::AdScreenState& screen = ads.screen();
+  nlohmann::json onScreen = nullptr;
+  if (screen.fullScreen) onScreen = platform::AdFormatName(screen.fullScreenFormat);
+  r["ads"] = {{"network", ads.network().name()},
+              {"started", ads.initialized()},
+              {"requested", s.requested},
+              {"loaded", s.loaded},
+              {"failed", s.failed},
+              {"shown", {{"interstitial", s.shownInterstitials}, {"rewarded", s.shownVideos}}},
+              {"closed", s.closed},
+              {"rewarded", s.rewarded},
+              {"banner", screen.banner != 0},
+              {"onScreen", onScreen}};
+}
+
 }  // namespace
 
 nlohmann::json BuildReport(platform::Engine& engine) {
@@ -59,6 +79,7 @@ nlohmann::json BuildReport(platform::Engine& engine) {
   AddRoundOutcome(engine, r);
   r["sounds"] = engine.audio().PlayedNames();
   AddScreen(engine, r);
+  AddAdverts(engine, r);
   if (!engine.scriptProblems().empty()) r["scriptProblems"] = engine.scriptProblems();
   return r;
 }

@@ -12,6 +12,7 @@
 #include "app/window_host.h"
 #include "core/game_controller.h"
 #include "core/game_manager.h"
+#include "platform/ads/simulated_network.h"
 #include "platform/engine/engine.h"
 #include "platform/input/script.h"
 #include "platform/object/world.h"
@@ -186,6 +187,8 @@ int RunGame(const Options& options, std::ostream& out, std::ostream& err) {
   std::string noSound;
   if (window) eo.audio = library->openAudio(&noSound);
   eo.registerGame = game::RegisterGameComponents;
+  if (options.adsOff) eo.adNetwork = std::make_unique<platform::NullAdNetwork>();
+  else eo.adNetwork = std::make_unique<platform::SimulatedAdNetwork>(options.adSettings);
   session->engine = std::make_unique<platform::Engine>(std::move(eo));
   platform::Engine& engine = *session->engine;
   engine.log().SetLevel(options.logLevel);

@@ -40,6 +40,12 @@ platform::EngineOptions QuietEngine(const SweepSource& source) {
   eo.echoLog = false;
   eo.language = "en";
   eo.registerGame = game::RegisterGameComponents;
+  // Rounds for a measurement: past the privacy prompt, no advert over them, nothing recorded.
+  auto store = std::make_unique<platform::MemoryPrefStore>();
+  store->SetInt("PrivacyPolicyOnStart", 1);
+  eo.prefs = std::move(store);
+  eo.adNetwork = std::make_unique<platform::NullAdNetwork>();
+  eo.analytics = std::make_unique<platform::NullAnalytics>();
   return eo;
 }
 

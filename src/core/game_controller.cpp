@@ -1,5 +1,6 @@
 #include "core/game_controller.h"
 
+#include "ads/ads_manager.h"
 #include "core/save_manager.h"
 
 namespace game {
@@ -49,7 +50,9 @@ void GameController::SetLoseCount(int value) {
   loseCount = value;
   if (value > 2) {
     loseCount = 0;
+    // The screen's overlay follows the signal; the advert shows only if one is loaded.
     interstitialDue.Emit();
+    AdsManager::ShowInterstitial();
   }
   SaveManager::Set("GameLoseCount", loseCount);
 }

@@ -43,7 +43,8 @@ std::string ScreenShot::FileNameFor(int64_t ticks) {
 
 void ScreenShot::Update() {
   // Only the frame the key went down: holding it takes one picture.
-  if (!engine().input().KeyDown(kKey)) return;
+  // Raw: a shot is taken whatever covers the game (an advert, a prompt).
+  if (!engine().input().RawKeyDown(kKey)) return;
   auto& system = engine().system();
   system.CaptureScreenshot(FileNameFor(system.LocalTicks()), kSizeFactor);
   ++shotCount;

@@ -2,6 +2,8 @@
 
 #include "core/game_controller.h"
 #include "core/game_manager.h"
+#include "ads/ads_manager.h"
+#include "ads/analytics_background.h"
 #include "core/save_manager.h"
 #include "effects/game_sounds.h"
 #include "localization/localization_base.h"
@@ -77,14 +79,27 @@ void BlockContent::SelectEntry() {
 }
 
 void BlockContent::OpenSelectedEntry() {
-  // Left for the ad policy: it shows a rewarded video and calls UnlockSelectedEntry once
-  // the reward is earned. Until then the entry stays locked, as with no video loaded.
+  SnapScrolling* list = chooserList.get();
+  if (!list) return;
+  // The entry asked for, not the one selected when the reward comes: the player may have
+  // scrolled on meanwhile.
+  const bool trick = list->showTricks;
+  const int index = list->SelectedIndex();
+  platform::Ref<BlockContent> self(this);
+  AdsManager::ShowRewarded([self, trick, index] {
+    if (BlockContent* bar = self.get()) bar->UnlockEntry(trick, index);
+  });
 }
 
 void BlockContent::UnlockSelectedEntry() {
   SnapScrolling* list = chooserList.get();
   if (!list) return;
-  SaveManager::Set(EntryKey(list->showTricks, list->SelectedIndex()), 1);
+  UnlockEntry(list->showTricks, list->SelectedIndex());
+}
+
+void BlockContent::UnlockEntry(bool trick, int index) {
+  SaveManager::Set(EntryKey(trick, index), 1);
+  AnalyticsBackground::RecordUnlock(trick, index);
   if (GameSounds* sounds = GameSounds::Find(engine())) sounds->PlayUnlock();
   RefreshAction();
 }

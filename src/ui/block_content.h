@@ -41,8 +41,10 @@ class BlockContent : public platform::Component {
   void SelectEntry();
   // Asks for a rewarded video that would open the selected entry.
   void OpenSelectedEntry();
-  // The reward was earned: the entry selected now, in the mode current now, opens for good.
+  // The entry selected now, in the mode current now, opens for good.
   void UnlockSelectedEntry();
+  // That entry opens for good (a reward's), and the bar follows the entry selected now.
+  void UnlockEntry(bool trick, int index);
   void PlaySelectedTrickPreview();
 
   // The store key that marks an entry open: "ItemTrick"+n or "ItemCharacter"+n.

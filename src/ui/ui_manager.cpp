@@ -1,5 +1,8 @@
 #include "ui/ui_manager.h"
 
+#include "ads/admob_background.h"
+#include "ads/ads_manager.h"
+#include "ads/analytics_background.h"
 #include "core/game_controller.h"
 #include "core/game_manager.h"
 #include "localization/localization_base.h"
@@ -38,7 +41,18 @@ void UIManager::Awake() {
   GameController& controller = GameController::Instance();
   controller.stateChanged.Connect(*this, [this](GameState) { RefreshPanels(); });
   controller.flipCountChanged.Connect(*this, [this](int) { RefreshFlipsText(); });
-  controller.interstitialDue.Connect(*this, [this] { SetActive(adOverlay, true); });
+  controller.interstitialDue.Connect(*this, [this] { ShowAdOverlay(); });
+}
+
+void UIManager::ShowAdOverlay() {
+  // Only with an interstitial to show, and only until it closes: never a dim screen alone.
+  AdmobBackground* wrapper = AdmobBackground::Running();
+  if (!wrapper || !AdsManager::InterstitialReady()) return;
+  SetActive(adOverlay, true);
+  wrapper->InterstitialClosed.DisconnectAll(*this);
+  wrapper->InterstitialClosed.Connect(*this, [this](platform::Advert&, const platform::AdEventArgs&) {
+    SetActive(adOverlay, false);
+  });
 }
 
 void UIManager::Start() {
@@ -71,6 +85,7 @@ void UIManager::RefreshPanels() {
     case GameState::Reserved: row = {false, false, false, false, true}; break;
     case GameState::RoundOver: {
       GameController& controller = GameController::Instance();
+      AnalyticsBackground::RecordRoundEnd();
       controller.SetLoseCount(controller.LoseCount() + 1);
       StartSequence(ShowGameOverLater());
       return;

@@ -17,6 +17,7 @@
 
 #include "core/singleton.h"
 #include "platform/object/object.h"
+#include "platform/object/signal.h"
 #include "platform/scene/field_visitor.h"
 #include "platform/time/sequence.h"
 #include "platform/ui/widgets.h"
@@ -51,7 +52,7 @@ class UIManager : public Singleton<UIManager> {
   platform::Ref<platform::GameObject> gameOverPanel;
   platform::Ref<platform::GameObject> chooserPanel;
   platform::Ref<platform::GameObject> reservedPanel;
-  platform::Ref<platform::GameObject> adOverlay;  // switched on by the game controller, never here
+  platform::Ref<platform::GameObject> adOverlay;  // on while an interstitial of the round count shows
   platform::Ref<platform::GameObject> startupObject;
   // Optional: a line on the end-of-round card, shown with the next-place button after the
   // last place, where "next" goes back to the first.
@@ -101,6 +102,8 @@ class UIManager : public Singleton<UIManager> {
   void BackToCharacterChooser();
 
  private:
+  // The round count asked for an interstitial: the overlay shows if one is about to.
+  void ShowAdOverlay();
   void WireButtons();
   void RefreshScoreTexts();
   void OpenCharacterChooser();

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -185,6 +186,8 @@ TEST_F(Binary, TheContactDiagnosticsShowOnlyAtTheDebugLogLevel) {
   for (bool debug : {false, true}) {
     SCOPED_TRACE(debug ? "debug" : "default");
     testing_support::TempDir folder;
+    // Past the privacy prompt, as the README shows for a fresh data folder.
+    ASSERT_EQ(Somersault({"prefs", "set", "PrivacyPolicyOnStart", "1", "--data", folder.path().string()}).exitCode, 0);
     std::vector<std::string> args = {"--headless", "--data", folder.path().string(), "--round", "1", "--script", demo};
     if (debug) args.insert(args.end(), {"--log-level", "debug"});
     Outcome r = Somersault(args);
@@ -225,6 +228,51 @@ TEST_F(Binary, SweepPrintsTheMapWritesThePictureIntoTheDataFolderAndRefusesAPlac
   EXPECT_EQ(refused.exitCode, 2);
   EXPECT_THAT(refused.err, HasSubstr("--sweep 9: the scene 'main' has places 0 to 2"));
   EXPECT_FALSE(fs::exists(data_.path() / "sweep-place-9.png"));
+}
+
+TEST_F(Binary, AFreshDataFolderMeetsThePrivacyPromptAndATimelineThatAcceptsItPlaysOnWithAdverts) {
+  // The garden's winning demo, a second later, after a tap on "Accept".
+  std::ifstream demo(testing_support::AssetsDir() / "demo" / "place-0.txt");
+  std::string timeline = "at 0.3 click Privacy/Card/Accept\n";
+  for (std::string line; std::getline(demo, line);) {
+    double at = 0;
+    char verb[16] = {};
+    if (std::sscanf(line.c_str(), "at %lf %15s", &at, verb) == 2)
+      timeline += "at " + std::to_string(at + 1.0) + " " + verb + "\n";
+  }
+  fs::path script = scratch_.path() / "accept-and-play.txt";
+  WriteFile(script, timeline);
+  Outcome r = Somersault({"--headless", "--data", data(), "--round", "0", "--script", script.string(), "--report"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  auto report = Report(r);
+  EXPECT_EQ(report["round"]["roundFailed"], false) << r.out;
+  EXPECT_EQ(report["ads"]["started"], true);
+  EXPECT_EQ(report["ads"]["banner"], true);
+  EXPECT_EQ(Prefs({"get", "PrivacyPolicyOnStart"}).out, "1\n");
+  // What the run recorded, summed up.
+  Outcome stats = Somersault({"stats", "--data", data()});
+  ASSERT_EQ(stats.exitCode, 0) << stats.err;
+  EXPECT_THAT(stats.out, HasSubstr("Rounds: 1, won 1 (100%)"));
+  EXPECT_THAT(stats.out, HasSubstr("place 0: 1 rounds, won 1 (100%)"));
+
+  // Without an answer the prompt stays, and nothing is recorded or asked of the network.
+  testing_support::TempDir fresh;
+  Outcome unanswered = Somersault({"--headless", "--data", fresh.path().string(), "--frames", "120", "--report"});
+  ASSERT_EQ(unanswered.exitCode, 0) << unanswered.err;
+  EXPECT_EQ(Report(unanswered)["ads"]["started"], false);
+  EXPECT_EQ(Report(unanswered)["ads"]["requested"], 0);
+  EXPECT_FALSE(fs::exists(fresh.path() / "analytics.jsonl"));
+}
+
+TEST_F(Binary, AdvertsOffMeansNoNetworkAtAll) {
+  ASSERT_EQ(Prefs({"set", "PrivacyPolicyOnStart", "1"}).exitCode, 0);
+  Outcome r = Somersault({"--headless", "--data", data(), "--ads", "off", "--frames", "120", "--report"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  auto ads = Report(r)["ads"];
+  EXPECT_EQ(ads["network"], "none");
+  EXPECT_EQ(ads["started"], true) << "the game still starts it; nothing ever loads";
+  EXPECT_EQ(ads["loaded"], 0);
+  EXPECT_EQ(ads["banner"], false);
 }
 
 TEST_F(Binary, AMalformedScriptLineStopsTheRunNamingTheLine) {

@@ -8,6 +8,8 @@
 
 #include "app/bot.h"
 #include "app/round_log.h"
+#include "platform/ads/ads.h"
+#include "platform/ads/simulated_network.h"
 #include "ui/ui_game.h"
 
 namespace {
@@ -30,7 +32,29 @@ TEST(Bot, EachNextRoundStartsFromTheRetryButtonOfTheEndOfRoundScreen) {
   // Three finished rounds counted by the end-of-round path, and the last one's screen shown.
   EXPECT_EQ(g.controller().LoseCount(), 0);  // the third restarts the counter
   EXPECT_TRUE(g.Active("Canvas/GameOver"));
-  EXPECT_TRUE(g.Active("Canvas/AdOverlay"));
+  EXPECT_FALSE(g.Active("Canvas/AdOverlay")) << "no interstitial to show, so no overlay";
+}
+
+TEST(Bot, OnAFreshInstallItAcceptsThePrivacyPromptAndClosesTheAdvertsThatComeUp) {
+  platform::MemoryPrefStore store;
+  store.SetInt("RestartFlag", 1);
+  testing_support::GameOptions o;
+  o.store = &store;
+  o.freshInstall = true;
+  o.adNetwork = [] { return std::make_unique<platform::SimulatedAdNetwork>(); };
+  auto engine = testing_support::MakeEngine(o);
+  testing_support::LoadOrFail(*engine, "main");
+  engine->RunFrame();
+  std::ostringstream out;
+  app::RoundLog log(out);
+  nlohmann::json summary = app::RunBot(*engine, {4, 7, 0}, log);
+  EXPECT_EQ(summary["rounds"], 4);
+  EXPECT_EQ(summary["unfinished"], 0) << out.str();
+  EXPECT_EQ(out.str().find("noEndScreen"), std::string::npos) << out.str();
+  EXPECT_EQ(store.GetInt("PrivacyPolicyOnStart"), 1);
+  // The third round's interstitial came up and was closed like a player would.
+  EXPECT_EQ(engine->ads().stats().shownInterstitials, 1);
+  EXPECT_EQ(engine->ads().stats().closed, 1);
 }
 
 TEST(Bot, WithoutAnEndOfRoundScreenItSaysSoAndRestartsAsTheButtonWould) {

@@ -88,6 +88,27 @@ TEST(ParseOptions, SweepTakesAPlaceAndItsGridWithDefaultsForWhatIsLeftOut) {
   EXPECT_EQ(full->sweepJobs, 4);
 }
 
+TEST(ParseOptions, AdvertsAreOnByDefaultOffOnAskAndTheSimulatedNetworkTakesItsSettings) {
+  std::string error;
+  auto o = Parse({}, &error);
+  EXPECT_FALSE(o->adsOff);
+  EXPECT_EQ(o->adSettings.fill, 1);
+  o = Parse({"--ads", "off"}, &error);
+  ASSERT_TRUE(o) << error;
+  EXPECT_TRUE(o->adsOff);
+  o = Parse({"--ads", "watch=2,fail=Offline,fill=0.25"}, &error);
+  ASSERT_TRUE(o) << error;
+  EXPECT_FALSE(o->adsOff);
+  EXPECT_EQ(o->adSettings.fill, 0.25);
+  EXPECT_EQ(o->adSettings.watch, 2);
+  EXPECT_EQ(o->adSettings.failMessage, "Offline");
+  EXPECT_EQ(o->adSettings.latency, platform::SimulatedAdSettings{}.latency);
+  o = Parse({"stats", "--data", "/tmp/d"}, &error);
+  ASSERT_TRUE(o) << error;
+  EXPECT_EQ(o->command, Options::Command::Stats);
+  EXPECT_EQ(o->dataDir, "/tmp/d");
+}
+
 TEST(ParseOptions, SecondsMayBeFractional) {
   std::string error;
   auto o = Parse({"--headless", "--seconds", "2.5"}, &error);
@@ -173,6 +194,10 @@ INSTANTIATE_TEST_SUITE_P(
         BadCommandLine{"range_zero_step", {"--sweep", "0", "--air", "0:1:0"}, {"--air", "STEP above 0"}},
         BadCommandLine{"range_words", {"--sweep", "0", "--air", "a:b:c"}, {"--air", "'a:b:c'"}},
         BadCommandLine{"range_too_fine", {"--sweep", "0", "--air", "0:10:0.001"}, {"--air", "more than 1000"}},
+        BadCommandLine{"ads_missing", {"--ads"}, {"--ads", "needs"}},
+        BadCommandLine{"ads_unknown_setting", {"--ads", "fill=1,speed=2"}, {"--ads", "'speed'"}},
+        BadCommandLine{"ads_fill_beyond_one", {"--ads", "fill=2"}, {"--ads", "fill", "'2'"}},
+        BadCommandLine{"ads_on", {"--ads", "on"}, {"--ads", "'on'"}},
         BadCommandLine{"prefs_alone", {"prefs"}, {"prefs takes"}},
         BadCommandLine{"prefs_unknown_verb", {"prefs", "show"}, {"prefs takes"}},
         BadCommandLine{"prefs_get_without_key", {"prefs", "get"}, {"prefs takes"}},

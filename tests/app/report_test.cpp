@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "app/report.h"
+#include "ads/ads_support.h"
 #include "ui/ui_game.h"
 
 namespace {
@@ -32,14 +33,31 @@ TEST(ScreenReport, ListsTheActivePanelsTheShownTextsAndTheClickableButtons) {
   EXPECT_EQ(r["buttons"], nlohmann::json::array({"Canvas/Chooser/Home", "Canvas/Chooser/Action"}));
 }
 
-TEST(ScreenReport, TheAdOverlayCountsAsAPanelWhenItShows) {
+TEST(ScreenReport, TheAdOverlayCountsAsAPanelWhileAnInterstitialShows) {
   platform::MemoryPrefStore store;
   store.SetInt("GameLoseCount", 2);
-  Game g(store);
-  g.controller().SetState(game::GameState::RoundOver);
-  g.ui().RefreshPanels();
+  ads_test::Game g(store);
+  g.Run(0.6);
+  game::GameController::Instance().SetState(game::GameState::RoundOver);
+  game::UIManager::Instance().RefreshPanels();
   nlohmann::json r = app::BuildReport(g.e());
   EXPECT_EQ(r["panels"], nlohmann::json::array({"Menu", "AdOverlay"}));
+}
+
+TEST(ScreenReport, TellsWhatTheAdvertsDidInThisRun) {
+  platform::MemoryPrefStore store;
+  ads_test::Game g(store);
+  g.Run(0.6);
+  EXPECT_EQ(app::BuildReport(g.e())["ads"],
+            (nlohmann::json{{"network", "simulated"}, {"started", true}, {"requested", 3}, {"loaded", 3},
+                            {"failed", 0}, {"shown", {{"interstitial", 0}, {"rewarded", 0}}}, {"closed", 0},
+                            {"rewarded", 0}, {"banner", true}, {"onScreen", nullptr}}));
+  game::AdsManager::ShowRewarded({});
+  g.Run(5.5);
+  nlohmann::json ads = app::BuildReport(g.e())["ads"];
+  EXPECT_EQ(ads["shown"]["rewarded"], 1);
+  EXPECT_EQ(ads["rewarded"], 1);
+  EXPECT_EQ(ads["onScreen"], "rewarded");
 }
 
 }  // namespace

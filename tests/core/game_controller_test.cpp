@@ -113,7 +113,8 @@ TEST(GameController, TheLoseCountWrapsAtTheThirdFinishedRound) {
   EXPECT_EQ(store.GetInt("GameLoseCount"), 0) << "any count of 3 or more restarts it";
 }
 
-TEST(GameController, TheThirdFinishedRoundShowsTheAdOverlay) {
+TEST(GameController, TheThirdFinishedRoundShowsTheAdOverlayOnlyWithAnInterstitialToShow) {
+  // No advert in this scene: the count restarts, and no overlay is left over the screen.
   platform::MemoryPrefStore store;
   Game g(store, "found_core_overlay");
   g->RunFrame();
@@ -121,7 +122,7 @@ TEST(GameController, TheThirdFinishedRoundShowsTheAdOverlay) {
   g.controller().SetLoseCount(2);
   EXPECT_FALSE(overlay.activeSelf());
   g.controller().SetLoseCount(3);
-  EXPECT_TRUE(overlay.activeSelf());
+  EXPECT_FALSE(overlay.activeSelf());
   EXPECT_EQ(store.GetInt("GameLoseCount"), 0);
 }
 

@@ -37,7 +37,9 @@ class GameFrameTest : public ::testing::Test {
     o.echoLog = false;
     o.screenSize = {kW, kH};
     o.registerGame = RegisterGameComponents;
-    if (store) o.prefs = std::make_unique<testing_support::BorrowedStore>(*store);
+    // The player has accepted the privacy policy, and no advert comes over the menu.
+    o.prefs = testing_support::StoreWithConsent(store);
+    o.adNetwork = std::make_unique<platform::NullAdNetwork>();
     engine = std::make_unique<platform::Engine>(std::move(o));
     testing_support::LoadOrFail(*engine, "main");
     // Past the start-up screen, into the menu.

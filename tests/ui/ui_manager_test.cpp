@@ -126,15 +126,16 @@ TEST_F(EndOfRound, EachCallInRoundOverCountsOneRoundAndStartsOneSequence) {
   EXPECT_EQ(g.e().sequences().count(), before + 2);
 }
 
-TEST_F(EndOfRound, TheThirdRoundRestartsTheCounterAndShowsTheAdOverlay) {
+TEST_F(EndOfRound, TheThirdRoundRestartsTheCounterAndWithNoAdvertToShowLeavesNoOverlay) {
   EndRound(true);
   EndRound(true);
   EXPECT_FALSE(g.Active("Canvas/AdOverlay"));
   EndRound(true);
   EXPECT_EQ(g.controller().LoseCount(), 0);
   EXPECT_EQ(store.GetInt("GameLoseCount"), 0);
-  EXPECT_TRUE(g.Active("Canvas/AdOverlay"));
-  // The overlay dims the screen but never takes the pointer from the end-of-round buttons.
+  EXPECT_FALSE(g.Active("Canvas/AdOverlay"));
+  // The overlay, when it shows, never takes the pointer from the end-of-round buttons.
+  g.ui().adOverlay->SetActive(true);
   g.RunSeconds(2.1);
   auto at = g.e().ui().LocateWidget("Canvas/GameOver/Card/Restart");
   ASSERT_TRUE(at.has_value());

@@ -80,6 +80,8 @@ class AdNetwork {
   virtual AdScreenState Screen() const = 0;
   // Seconds a rewarded video plays before it pays (for the progress shown on screen).
   virtual double watchSeconds() const { return 0; }
+  // What it is, for reports: "simulated", "none", ...
+  virtual const char* name() const = 0;
 };
 
 // No network at all (adverts off, and tests): nothing ever loads and nothing is raised.
@@ -96,6 +98,7 @@ class NullAdNetwork final : public AdNetwork {
   void Destroy(AdId, double) override {}
   void Advance(double) override {}
   AdScreenState Screen() const override { return {}; }
+  const char* name() const override { return "none"; }
 };
 
 }  // namespace platform

@@ -175,14 +175,14 @@ void Ads::Pause(AdId id) {
   pausedBy_ = id;
   savedTimeScale_ = time_->timeScale();
   time_->SetTimeScale(0);
-  input_->SetBlocked(true);
+  input_->Block();
 }
 
 void Ads::Resume() {
   if (pausedBy_ == 0) return;
   pausedBy_ = 0;
   time_->SetTimeScale(savedTimeScale_);
-  input_->SetBlocked(false);
+  input_->Unblock();
 }
 
 void Ads::CloseFullScreen() {

@@ -52,6 +52,7 @@ class SimulatedAdNetwork final : public AdNetwork {
   void Advance(double now) override;
   AdScreenState Screen() const override { return screen_; }
   double watchSeconds() const override { return settings_.watch; }
+  const char* name() const override { return "simulated"; }
 
   const SimulatedAdSettings& settings() const { return settings_; }
   bool threaded() const { return worker_->threaded(); }

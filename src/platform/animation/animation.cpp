@@ -82,13 +82,16 @@ constexpr int kMaxEventsPerPlayback = 256;
 void Animator::PoseBuffer::Resize(size_t bones) {
   rotations.assign(bones, Quat::Identity());
   positions.assign(bones, Vec3{});
+  scales.assign(bones, Vec3{1, 1, 1});
   rotationWeights.assign(bones, 0);
   positionWeights.assign(bones, 0);
+  scaleWeights.assign(bones, 0);
 }
 
 void Animator::PoseBuffer::Clear() {
   std::fill(rotationWeights.begin(), rotationWeights.end(), 0.0f);
   std::fill(positionWeights.begin(), positionWeights.end(), 0.0f);
+  std::fill(scaleWeights.begin(), scaleWeights.end(), 0.0f);
 }
 
 Animator::~Animator() {
@@ -157,9 +160,11 @@ void Animator::Bind(std::shared_ptr<const AnimationGraph> graph) {
   bones_.resize(n);
   restRotations_.assign(n, Quat::Identity());
   restPositions_.assign(n, Vec3{});
+  restScales_.assign(n, Vec3{1, 1, 1});
   layerPose_.Resize(n);
   finalRotations_.assign(n, Quat::Identity());
   finalPositions_.assign(n, Vec3{});
+  finalScales_.assign(n, Vec3{1, 1, 1});
 }
 
 void Animator::ResolveBones() {
@@ -167,7 +172,7 @@ void Animator::ResolveBones() {
   std::string missing;
   for (size_t b = 0; b < bones_.size(); ++b) {
     Transform* before = bones_[b].get();
-    Transform* found = transform().FindDeep(data_->bones[b]);
+    Transform* found = data_->bones[b] == "." ? &transform() : transform().FindDeep(data_->bones[b]);
     bones_[b].Reset(found);
     if (!found) {
       missing += (missing.empty() ? "'" : ", '") + data_->bones[b] + "'";
@@ -177,6 +182,7 @@ void Animator::ResolveBones() {
     if (found != before) {
       restRotations_[b] = found->localRotation();
       restPositions_[b] = found->localPosition();
+      restScales_[b] = found->localScale();
     }
   }
   if (!missing.empty() && engine().animation().FirstReport("bones " + data_->path, gameObject().Path())) {
@@ -476,6 +482,11 @@ void Animator::SampleClip(const AnimationGraph::Motion& m, float seconds, float 
       Vec3 p = i == j ? curve.positions[i] : Lerp(curve.positions[i], curve.positions[j], f);
       AddPosition(layerPose_.positions[b], layerPose_.positionWeights[b], p, weight);
     }
+    if (!curve.scales.empty()) {
+      Around(curve.scaleTimes, seconds, i, j, f);
+      Vec3 s = i == j ? curve.scales[i] : Lerp(curve.scales[i], curve.scales[j], f);
+      AddPosition(layerPose_.scales[b], layerPose_.scaleWeights[b], s, weight);
+    }
   }
 }
 
@@ -494,6 +505,7 @@ void Animator::SampleState(const Playback& p, int layer, float weight) {
 void Animator::Pose() {
   std::copy(restRotations_.begin(), restRotations_.end(), finalRotations_.begin());
   std::copy(restPositions_.begin(), restPositions_.end(), finalPositions_.begin());
+  std::copy(restScales_.begin(), restScales_.end(), finalScales_.begin());
   size_t n = bones_.size();
   for (size_t l = 0; l < layers_.size(); ++l) {
     const LayerRun& run = layers_[l];
@@ -515,6 +527,9 @@ void Animator::Pose() {
       float pw = run.weight * layerPose_.positionWeights[b];
       if (pw >= 1) finalPositions_[b] = layerPose_.positions[b];
       else if (pw > 0) finalPositions_[b] = Lerp(finalPositions_[b], layerPose_.positions[b], pw);
+      float sw = run.weight * layerPose_.scaleWeights[b];
+      if (sw >= 1) finalScales_[b] = layerPose_.scales[b];
+      else if (sw > 0) finalScales_[b] = Lerp(finalScales_[b], layerPose_.scales[b], sw);
     }
   }
   for (size_t b = 0; b < n; ++b) {
@@ -522,6 +537,7 @@ void Animator::Pose() {
     if (!t) continue;
     if (data_->bonesRotated[b]) t->SetLocalRotation(finalRotations_[b]);
     if (data_->bonesPositioned[b]) t->SetLocalPosition(finalPositions_[b]);
+    if (data_->bonesScaled[b]) t->SetLocalScale(finalScales_[b]);
   }
 }
 
@@ -591,6 +607,9 @@ void AnimationSystem::Update(float dt) {
   delivering_.clear();
 }
 
-void RegisterAnimationComponents(ComponentRegistry& registry) { registry.Register<Animator>("Animator"); }
+void RegisterAnimationComponents(ComponentRegistry& registry) {
+  registry.Register<Animator>("Animator");
+  registry.Register<DeactivateOnAnimationEvent>("DeactivateOnAnimationEvent");
+}
 
 }  // namespace platform

@@ -13,11 +13,13 @@
 //       { "bone": "mixamorig:Hips",
 //         "rotation": [ [0, 0, 0, 0], [0.5, -25, 0, 0], [1.2, 0, 0, 0] ],  // [time s, x, y, z] degrees
 //         "position": [ [0, 0, 1, 0], [0.5, 0, 0.8, 0] ] },                 // optional, [time s, x, y, z] metres
-//       { "bone": "mixamorig:Spine", "rotation": [ [0, 10, 0, 0] ] } ],
+//       { "bone": "mixamorig:Spine", "rotation": [ [0, 10, 0, 0] ] },
+//       { "bone": ".", "scale": [ [0, 1.6, 0.5, 1], [0.25, 1, 1, 1] ] } ],    // optional, [time s, x, y, z] factors
 //     "events": [ { "time": 0.5, "name": "StopJumpAnim" }, { "time": 0.9, "name": "JumpAnim" } ] }
 //
 // Rotations are local Euler angles in degrees, applied Z, then X, then Y (as Quat::Euler);
-// positions are local, in metres. Keys are in increasing time within [0, length]; between
+// positions are local, in metres; scales are local factors. The bone "." is the Animator's
+// own object, which takes scale keys only (a panel popping open; no root motion). Keys are in increasing time within [0, length]; between
 // keys the value is interpolated (Slerp, so consecutive keys should turn less than 180
 // degrees apart), before the first key it holds the first one, after the last the last one.
 // One key is a fixed pose. A bone with no position keys keeps its own position.
@@ -100,6 +102,8 @@ struct AnimationClip {
     std::vector<float> spanInvSines;   // per pair of keys: 1 / sin(angle)
     std::vector<float> positionTimes;  // seconds, increasing
     std::vector<Vec3> positions;       // metres, local
+    std::vector<float> scaleTimes;     // seconds, increasing
+    std::vector<Vec3> scales;          // local factors
   };
   struct Event {
     float time;  // seconds
@@ -162,6 +166,7 @@ struct AnimationGraph {
   std::vector<std::string> bones;     // every bone any clip of the graph animates
   std::vector<bool> bonesRotated;     // per bone: some clip has rotation keys for it
   std::vector<bool> bonesPositioned;  // per bone: some clip has position keys for it
+  std::vector<bool> bonesScaled;      // per bone: some clip has scale keys for it
 
   int FindParameter(std::string_view name) const;
   int FindState(int layer, std::string_view name) const;
@@ -252,8 +257,10 @@ class Animator : public Component {
   struct PoseBuffer {
     std::vector<Quat> rotations;
     std::vector<Vec3> positions;
+    std::vector<Vec3> scales;
     std::vector<float> rotationWeights;
     std::vector<float> positionWeights;
+    std::vector<float> scaleWeights;
     void Resize(size_t bones);
     void Clear();
   };
@@ -294,10 +301,12 @@ class Animator : public Component {
   std::vector<Ref<Transform>> bones_;  // per graph bone; empty Ref: not found
   std::vector<Quat> restRotations_;
   std::vector<Vec3> restPositions_;
+  std::vector<Vec3> restScales_;
   bool bonesResolved_ = false;
   PoseBuffer layerPose_;
   std::vector<Quat> finalRotations_;
   std::vector<Vec3> finalPositions_;
+  std::vector<Vec3> finalScales_;
 };
 
 // ---------------------------------------------------------------- the service
@@ -347,6 +356,17 @@ class AnimationSystem {
   std::map<std::string, GraphEntry, std::less<>> graphs_;
   std::map<std::string, ClipEntry, std::less<>> clips_;
   std::map<std::string, std::set<std::string, std::less<>>, std::less<>> reported_;
+};
+
+// Switches its object off when the animation event it names reaches the object: the end of
+// a panel's closing animation, say.
+class DeactivateOnAnimationEvent : public Component {
+ public:
+  std::string eventName = "Hidden";
+  void Fields(FieldVisitor& v) override { v("eventName", eventName); }
+  void OnAnimationEvent(std::string_view name) override {
+    if (name == eventName) gameObject().SetActive(false);
+  }
 };
 
 void RegisterAnimationComponents(ComponentRegistry& registry);

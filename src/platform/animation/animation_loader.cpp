@@ -36,11 +36,12 @@ using Keys = std::vector<std::vector<float>>;  // [[time, x, y, z], ...]
 
 struct CurveFields {
   std::string bone;
-  Keys rotation, position;
+  Keys rotation, position, scale;
   void Fields(FieldVisitor& v) {
     v("bone", bone);
     v("rotation", rotation);
     v("position", position);
+    v("scale", scale);
   }
 };
 
@@ -260,7 +261,11 @@ AnimationClip::Curve BuildCurve(const CurveFields& f, size_t index, const Animat
   BuildKeys(f.rotation, where + " rotation", curve.rotationTimes, eulers);
   BuildRotations(eulers, curve);
   BuildKeys(f.position, where + " position", curve.positionTimes, curve.positions);
-  if (curve.rotations.empty() && curve.positions.empty()) Refuse(where, "no \"rotation\" or \"position\" keys");
+  BuildKeys(f.scale, where + " scale", curve.scaleTimes, curve.scales);
+  if (curve.rotations.empty() && curve.positions.empty() && curve.scales.empty())
+    Refuse(where, "no \"rotation\", \"position\" or \"scale\" keys");
+  if (curve.bone == "." && (!curve.rotations.empty() || !curve.positions.empty()))
+    Refuse(where, "the animator's own object takes only \"scale\" keys (no root motion)");
   return curve;
 }
 
@@ -278,6 +283,7 @@ float LatestTime(const AnimationClip& clip) {
   for (auto& c : clip.curves) {
     if (!c.rotationTimes.empty()) latest = std::max(latest, c.rotationTimes.back());
     if (!c.positionTimes.empty()) latest = std::max(latest, c.positionTimes.back());
+    if (!c.scaleTimes.empty()) latest = std::max(latest, c.scaleTimes.back());
   }
   for (auto& e : clip.events) latest = std::max(latest, e.time);
   return latest;
@@ -500,9 +506,11 @@ class GraphBuilder {
       graph_->bones.push_back(curve.bone);
       graph_->bonesRotated.push_back(false);
       graph_->bonesPositioned.push_back(false);
+      graph_->bonesScaled.push_back(false);
     }
     if (!curve.rotations.empty()) graph_->bonesRotated[b] = true;
     if (!curve.positions.empty()) graph_->bonesPositioned[b] = true;
+    if (!curve.scales.empty()) graph_->bonesScaled[b] = true;
     return static_cast<int>(b);
   }
 

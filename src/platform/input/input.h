@@ -42,27 +42,31 @@ struct InputEvent {
 class Input {
  public:
   // The primary pointer went down / up during this frame.
-  bool PointerDown() const { return !blocked_ && pointerDown_; }
-  bool PointerUp() const { return !blocked_ && pointerUp_; }
+  bool PointerDown() const { return !blocked() && pointerDown_; }
+  bool PointerUp() const { return !blocked() && pointerUp_; }
   // Pressed, and not released during this frame.
-  bool PointerHeld() const { return !blocked_ && RawPointerHeld(); }
+  bool PointerHeld() const { return !blocked() && RawPointerHeld(); }
   Vec2 PointerPosition() const { return pointerPosition_; }
 
-  bool MouseButton(int button) const { return !blocked_ && button >= 0 && button < 3 && mouseHeld_[button]; }
-  bool MouseButtonDown(int button) const { return !blocked_ && button >= 0 && button < 3 && mouseDown_[button]; }
+  bool MouseButton(int button) const { return !blocked() && button >= 0 && button < 3 && mouseHeld_[button]; }
+  bool MouseButtonDown(int button) const { return !blocked() && button >= 0 && button < 3 && mouseDown_[button]; }
 
   // Pressed this frame / down now / released this frame.
-  bool KeyDown(Key key) const { return !blocked_ && keysDown_[Index(key)]; }
-  bool KeyHeld(Key key) const { return !blocked_ && keysHeld_[Index(key)]; }
-  bool KeyUp(Key key) const { return !blocked_ && keysUp_[Index(key)]; }
+  bool KeyDown(Key key) const { return !blocked() && keysDown_[Index(key)]; }
+  bool KeyHeld(Key key) const { return !blocked() && keysHeld_[Index(key)]; }
+  bool KeyUp(Key key) const { return !blocked() && keysUp_[Index(key)]; }
 
   // While blocked (a full-screen advert covers the game) the game reads no pointer, mouse
-  // button or key; the UI still routes the pointer, from the raw readings below.
-  void SetBlocked(bool blocked) { blocked_ = blocked; }
-  bool blocked() const { return blocked_; }
+  // button or key; the UI still routes the pointer, from the raw readings below. Each Block
+  // is ended by one Unblock, so two covers never free each other's input.
+  void Block() { ++blocks_; }
+  void Unblock() { blocks_ = blocks_ > 0 ? blocks_ - 1 : 0; }
+  bool blocked() const { return blocks_ > 0; }
   bool RawPointerDown() const { return pointerDown_; }
   bool RawPointerUp() const { return pointerUp_; }
   bool RawPointerHeld() const { return pointerPressed_ && !pointerUp_; }
+  // A key whatever covers the game (the screenshot key).
+  bool RawKeyDown(Key key) const { return keysDown_[Index(key)]; }
 
   // Size of the screen in pixels.
   Vec2 screenSize() const { return screenSize_; }
@@ -78,7 +82,7 @@ class Input {
   static size_t Index(Key key) { return static_cast<size_t>(key); }
   std::bitset<kKeyCount> keysDown_, keysHeld_, keysUp_;
   Vec2 screenSize_{540, 960};
-  bool blocked_ = false;
+  int blocks_ = 0;
 };
 
 }  // namespace platform

@@ -1,5 +1,6 @@
 #include "platform/scene/registry.h"
 
+#include "platform/ads/ad_view.h"
 #include "platform/animation/animation.h"
 #include "platform/physics/physics.h"
 #include "platform/render/components.h"
@@ -13,6 +14,7 @@ void RegisterPlatformComponents(ComponentRegistry& registry) {
   RegisterAnimationComponents(registry);
   RegisterPhysicsComponents(registry);
   RegisterUiComponents(registry);
+  RegisterAdsComponents(registry);
 }
 
 }  // namespace platform

@@ -47,6 +47,35 @@ TEST_F(Pose, UnanimatedChannelsKeepTheirOwnValuesAndTheAnimatorsObjectNeverMoves
   EXPECT_EQ(LinesWith("'Root'"), 1);
 }
 
+TEST_F(Pose, ScaleKeysScaleABoneOrTheAnimatorsOwnObjectAndCrossFadeLikePositions) {
+  // A panel that pops open: its own object squashed wide, then back to its size.
+  Write("animation/pop.json", R"({ "length": 0.5, "curves": [
+      { "bone": ".", "scale": [ [0, 1.6, 0.5, 1], [0.5, 1, 1, 1] ] },
+      { "bone": "Arm", "scale": [ [0, 2, 2, 2] ] } ] })");
+  Write("animation/rest.json", R"({ "length": 1, "curves": [ { "bone": ".", "scale": [ [0, 1, 1, 1] ] } ] })");
+  Write("animation/g.json", R"({ "parameters": [ { "name": "Pop", "type": "trigger" } ],
+      "layers": [ { "states": [ { "name": "Rest", "clip": "animation/rest.json", "loop": true },
+                                { "name": "Pop", "clip": "animation/pop.json" } ],
+        "transitions": [ { "from": "any", "to": "Pop", "conditions": [ { "parameter": "Pop" } ] },
+                         { "from": "Pop", "to": "Rest", "exitTime": 1, "duration": 0.25 } ] } ] })");
+  Animator& a = Rig("animation/g.json");
+  engine->RunFrame();
+  EXPECT_EQ(a.transform().localScale(), (Vec3{1, 1, 1}));
+  a.transform().SetLocalScale({1.6f, 0.5f, 1});
+  a.SetTrigger("Pop");
+  engine->RunFrame();  // posed at the start of the pop
+  EXPECT_NEAR(a.transform().localScale().x, 1.6f, 1e-5);
+  EXPECT_NEAR(a.transform().localScale().y, 0.5f, 1e-5);
+  EXPECT_EQ(Bone(a, "Arm").localScale(), (Vec3{2, 2, 2}));
+  engine->RunFrames(4);  // 0.25 s: halfway
+  EXPECT_NEAR(a.transform().localScale().x, 1.3f, 1e-5);
+  EXPECT_NEAR(a.transform().localScale().y, 0.75f, 1e-5);
+  EXPECT_EQ(a.transform().localPosition(), (Vec3{}));
+  engine->RunFrames(12);  // faded back into the rest
+  EXPECT_NEAR(a.transform().localScale().x, 1, 1e-5);
+  EXPECT_EQ(Bone(a, "Arm").localScale(), (Vec3{1, 1, 1})) << "the arm's own rest scale again";
+}
+
 TEST_F(Pose, BoneLeftOutByTheNextStateReturnsToItsRestPose) {
   Write("animation/a.json", R"({ "length": 1, "curves": [ { "bone": "Hips", "rotation": [ [0, 30, 0, 0] ] },
                                                          { "bone": "Spine", "rotation": [ [0, 30, 0, 0] ] } ] })");

@@ -1,0 +1,36 @@
+// Ader: the interstitial timer. One per run asks the ad policy for an interstitial every
+// `interval` seconds of real time, in menus, choosers and rounds alike; it survives reloads,
+// and any later copy (a reloaded scene's) removes its own object before its first frame.
+//
+// The interval is read afresh for every wait. An interval of 0 or less is "off": no advert
+// is asked for (one log line), and the timer looks again each second.
+#pragma once
+
+#include <vector>
+
+#include "platform/object/object.h"
+#include "platform/scene/field_visitor.h"
+#include "platform/time/sequence.h"
+
+namespace game {
+
+class Ader : public platform::Component {
+ public:
+  // How often an interval that is off is looked at again, seconds of real time.
+  static constexpr double kOffCheck = 1;
+
+  float interval = 120;  // seconds of real time between two interstitial requests
+
+  void Fields(platform::FieldVisitor& v) override { v("interval", interval); }
+
+  void Start() override;
+
+  // The timer that runs in the current engine, absent until the first Ader starts.
+  static Ader* instance();
+
+ private:
+  platform::Sequence ShowAdsLoop();
+  static inline std::vector<platform::Ref<Ader>> instances_;  // one per engine
+};
+
+}  // namespace game
