@@ -109,9 +109,9 @@ def write(relative, data):
 
 def advert_card(name, en_kind, ru_kind, hero_color, en_title, ru_title, en_line, ru_line, extra):
     hero = obj("Hero", [rect(pos=(0, 60), size=(900, 1100)), image(hero_color, 56, raycast=False)], [
-        label("Title", en_title, ru_title, 92, WHITE, True, anchor_min=(0.5, 1), pivot=(0.5, 1), pos=(0, -150),
+        label("Title", en_title, ru_title, 80, WHITE, True, anchor_min=(0.5, 1), pivot=(0.5, 1), pos=(0, -150),
               size=(860, 130)),
-        label("Line", en_line, ru_line, 46, SOFT, anchor_min=(0.5, 1), pivot=(0.5, 1), pos=(0, -300),
+        label("Line", en_line, ru_line, 40, SOFT, anchor_min=(0.5, 1), pivot=(0.5, 1), pos=(0, -300),
               size=(860, 80)),
         button("Action", "Learn more", "Подробнее", WHITE, INK, (560, 140), (0, 130), anchor=(0.5, 0),
                oid=name.lower() + "Action"),
@@ -176,7 +176,7 @@ def ad_panels():
         obj("Card", [rect(pos=(0, 60), size=(900, 640)), image(NAVY, 56)], [
             label("Title", "Unlock with a video", "Открыть за видео", 66, WHITE, True, anchor_min=(0.5, 1),
                   pivot=(0.5, 1), pos=(0, -70), size=(860, 110)),
-            obj("Message", [rect(anchor_min=(0.5, 0.5), pos=(0, 40), size=(860, 90)), text(42, SOFT)]),
+            obj("Message", [rect(anchor_min=(0.5, 0.5), pos=(0, 40), size=(860, 90)), text(40, SOFT)]),
         ]),
         # The ad policy wires this one: a child of the panel named "Close".
         button("Close", "Close", "Закрыть", ORANGE, WHITE, (560, 140), (0, -140)),
@@ -206,11 +206,11 @@ def ad_panels():
 def privacy():
     lines = [
         ("Adverts and anonymous statistics", "Реклама и анонимная статистика"),
-        ("of play keep this game free.", "игры помогают ей быть бесплатной."),
-        ("Please read and accept", "Пожалуйста, прочитайте и примите"),
-        ("our privacy policy.", "нашу политику конфиденциальности."),
+        ("of play keep this game free.", "помогают игре быть бесплатной."),
+        ("Please read and accept", "Прочитайте и примите нашу"),
+        ("our privacy policy.", "политику конфиденциальности."),
     ]
-    body = [label("Line%d" % (i + 1), en, ru, 44, SOFT, anchor_min=(0.5, 1), pivot=(0.5, 1),
+    body = [label("Line%d" % (i + 1), en, ru, 42, SOFT, anchor_min=(0.5, 1), pivot=(0.5, 1),
                   pos=(0, -230 - 66 * i), size=(860, 66)) for i, (en, ru) in enumerate(lines)]
     card = obj("Card", [rect(pos=(0, 0), size=(940, 1240)), image(NAVY, 64)], [
         label("Title", "Your privacy", "Конфиденциальность", 70, WHITE, True, anchor_min=(0.5, 1), pivot=(0.5, 1),

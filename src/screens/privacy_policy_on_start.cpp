@@ -22,20 +22,6 @@ void PrivacyPolicyOnStart::Awake() {
   if (auto* b = declineButton.get()) b->AddListener(*this, [this] { Decline(); });
 }
 
-// A covering prompt covers the game's input too: a round started from the command line
-// does not play on underneath it.
-void PrivacyPolicyOnStart::OnEnable() {
-  if (blocking_) return;
-  blocking_ = true;
-  engine().input().Block();
-}
-
-void PrivacyPolicyOnStart::OnDisable() {
-  if (!blocking_) return;
-  blocking_ = false;
-  engine().input().Unblock();
-}
-
 void PrivacyPolicyOnStart::OpenPolicy() { engine().system().OpenUrl(policyUrl); }
 
 void PrivacyPolicyOnStart::Accept() {

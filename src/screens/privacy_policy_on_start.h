@@ -4,7 +4,8 @@
 // Three buttons: read the policy (opens the page, the prompt stays), accept (stores
 // "PrivacyPolicyOnStart" = 1, removes the prompt and lets the adverts and analytics start),
 // decline (quits, storing nothing). Any non-zero stored value counts as accepted: the prompt
-// then removes itself the moment it wakes. While it shows, the game reads no input.
+// then removes itself the moment it wakes. It covers the screen's buttons (its backdrop takes
+// the pointer); adverts and analytics wait for its answer.
 #pragma once
 
 #include <string>
@@ -40,8 +41,6 @@ class PrivacyPolicyOnStart : public platform::Component {
 
   // On creation: hides itself when consent is stored, then wires the three buttons.
   void Awake() override;
-  void OnEnable() override;
-  void OnDisable() override;
 
   void OpenPolicy();
   // Stores the consent (unless saving is off), hides the prompt and starts what waited for it.
@@ -50,9 +49,6 @@ class PrivacyPolicyOnStart : public platform::Component {
 
   // The player accepted on this device: the stored key is not 0.
   static bool ConsentStored();
-
- private:
-  bool blocking_ = false;
 };
 
 }  // namespace game

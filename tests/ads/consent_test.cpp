@@ -109,19 +109,17 @@ TEST(PrivacyPrompt, WithSavingOffAcceptStartsThisRunOnlyAndThePromptComesBack) {
   EXPECT_TRUE(next.spy->calls.empty());
 }
 
-TEST(PrivacyPrompt, ARoundStartedUnderThePromptTakesNoTouchUntilItIsAnswered) {
+TEST(PrivacyPrompt, ARoundStartedFromTheCommandLinePlaysOnUnderItWhileAdvertsWait) {
+  // As the demo timelines run on a fresh data folder: the round is the player's, the
+  // adverts and the analytics are what the prompt holds back.
   platform::MemoryPrefStore store;
-  store.SetInt("RestartFlag", 1);  // as --round starts it, before anyone answered
+  store.SetInt("RestartFlag", 1);
   Game g(store, FirstStart());
-  EXPECT_TRUE(g.e().input().blocked());
-  platform::InputEvent down;
-  down.kind = platform::InputEvent::Kind::PointerDown;
-  down.position = {270, 100};
-  g.e().QueueInput(down);
-  g.e().RunFrame();
-  EXPECT_FALSE(g.e().input().PointerDown());
-  ASSERT_TRUE(g.Tap("Privacy/Card/Accept"));
+  EXPECT_TRUE(g.Shown("Privacy/Card/Accept"));
   EXPECT_FALSE(g.e().input().blocked());
+  g.Run(3);
+  EXPECT_TRUE(g.spy->calls.empty());
+  EXPECT_EQ(g.e().analytics().initializeCalls(), 0);
 }
 
 }  // namespace

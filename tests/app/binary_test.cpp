@@ -186,8 +186,6 @@ TEST_F(Binary, TheContactDiagnosticsShowOnlyAtTheDebugLogLevel) {
   for (bool debug : {false, true}) {
     SCOPED_TRACE(debug ? "debug" : "default");
     testing_support::TempDir folder;
-    // Past the privacy prompt, as the README shows for a fresh data folder.
-    ASSERT_EQ(Somersault({"prefs", "set", "PrivacyPolicyOnStart", "1", "--data", folder.path().string()}).exitCode, 0);
     std::vector<std::string> args = {"--headless", "--data", folder.path().string(), "--round", "1", "--script", demo};
     if (debug) args.insert(args.end(), {"--log-level", "debug"});
     Outcome r = Somersault(args);
