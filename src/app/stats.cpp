@@ -47,6 +47,9 @@ struct Tally {
   }
 };
 
+// "1 round", "3 rounds".
+std::string Count(int n, const char* what) { return std::to_string(n) + " " + what + (n == 1 ? "" : "s"); }
+
 std::string Percent(int part, int whole) {
   if (whole <= 0) return "-";
   return std::to_string((part * 100 + whole / 2) / whole) + "%";
@@ -99,17 +102,18 @@ int RunStats(const Options& options, std::ostream& out, std::ostream& err) {
   }
   int rounds = 0, won = 0;
   for (auto& [place, p] : t.places) rounds += p.rounds, won += p.won;
-  out << "Analytics: " << file.string() << " (" << t.lines - t.unreadable << " events, " << t.sessions << " sessions)\n";
+  out << "Analytics: " << file.string() << " (" << Count(t.lines - t.unreadable, "event") << ", "
+      << Count(t.sessions, "session") << ")\n";
   out << "Rounds: " << rounds << ", won " << won << " (" << Percent(won, rounds) << "), best flips " << t.bestFlips
       << "\n";
   for (auto& [place, p] : t.places)
-    out << "  place " << place << ": " << p.rounds << " rounds, won " << p.won << " (" << Percent(p.won, p.rounds)
+    out << "  place " << place << ": " << Count(p.rounds, "round") << ", won " << p.won << " (" << Percent(p.won, p.rounds)
         << ")\n";
   out << "Unlocks: " << t.unlocksCharacter + t.unlocksTrick << " (characters " << t.unlocksCharacter << ", tricks "
       << t.unlocksTrick << ")\n";
   out << "Adverts shown: " << t.interstitials + t.videos << " (interstitials " << t.interstitials
       << ", rewarded videos " << t.videos << "), rewards paid " << t.rewards << "\n";
-  if (t.unreadable > 0) out << t.unreadable << " lines could not be read and were skipped\n";
+  if (t.unreadable > 0) out << Count(t.unreadable, "line") << " could not be read and " << (t.unreadable == 1 ? "was" : "were") << " skipped\n";
   return 0;
 }
 

@@ -47,7 +47,7 @@ TEST(Stats, SumsUpRoundsPerPlaceBestFlipsUnlocksAndAdvertsAcrossBothFilesSkippin
   EXPECT_EQ(code, 0);
   EXPECT_THAT(text, testing::HasSubstr("(11 events, 2 sessions)"));
   EXPECT_THAT(text, testing::HasSubstr("Rounds: 4, won 2 (50%), best flips 7\n"));
-  EXPECT_THAT(text, testing::HasSubstr("  place 0: 3 rounds, won 1 (33%)\n  place 2: 1 rounds, won 1 (100%)\n"));
+  EXPECT_THAT(text, testing::HasSubstr("  place 0: 3 rounds, won 1 (33%)\n  place 2: 1 round, won 1 (100%)\n"));
   EXPECT_THAT(text, testing::HasSubstr("Unlocks: 2 (characters 1, tricks 1)\n"));
   EXPECT_THAT(text, testing::HasSubstr("Adverts shown: 2 (interstitials 1, rewarded videos 1), rewards paid 1\n"));
   EXPECT_THAT(text, testing::HasSubstr("2 lines could not be read and were skipped"));
