@@ -173,15 +173,14 @@ void Ads::Dispatch(const AdEvent& e) {
 void Ads::Pause(AdId id) {
   if (pausedBy_ != 0) return;
   pausedBy_ = id;
-  savedTimeScale_ = time_->timeScale();
-  time_->SetTimeScale(0);
+  time_->Pause();
   input_->Block();
 }
 
 void Ads::Resume() {
   if (pausedBy_ == 0) return;
   pausedBy_ = 0;
-  time_->SetTimeScale(savedTimeScale_);
+  time_->Resume();
   input_->Unblock();
 }
 

@@ -15,8 +15,8 @@
 // own; every event is handed over to the main thread and is raised, as the advert's signal,
 // in the frame loop's main-queue stage, before Update. Listeners are bound to their owners.
 //
-// A full-screen advert pauses the game: from its opening to its closing the time scale is
-// 0 and the game reads no input (the UI still routes the pointer, to the advert's buttons).
+// A full-screen advert pauses the game: from its opening to its closing game time stands
+// still (whatever the time scale is set to meanwhile) and the game reads no input (the UI still routes the pointer, to the advert's buttons).
 // A banner on screen keeps the game's canvases clear of its strip.
 #pragma once
 
@@ -197,7 +197,6 @@ class Ads final : private AdEventSink {
   std::vector<AdEvent> delivering_;  // the main thread's batch
   AdScreenState screen_;
   AdId pausedBy_ = 0;
-  float savedTimeScale_ = 1;
   Stats stats_;
   std::thread::id mainThread_;
 };

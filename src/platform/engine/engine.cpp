@@ -126,9 +126,10 @@ void Engine::RunFrame(double realDelta) {
 
   // Clocks.
   time_.unscaledDelta_ = static_cast<float>(realDelta);
-  time_.deltaTime_ = static_cast<float>(realDelta * time_.timeScale_);
+  const double scale = time_.paused() ? 0.0 : time_.timeScale_;
+  time_.deltaTime_ = static_cast<float>(realDelta * scale);
   time_.realTime_ += realDelta;
-  time_.time_ += realDelta * time_.timeScale_;
+  time_.time_ += realDelta * scale;
   ++time_.frameCount_;
 
   // 1. Input.

@@ -22,6 +22,11 @@ class Time {
   double realTime() const { return realTime_; }
   float timeScale() const { return timeScale_; }
   void SetTimeScale(float scale) { timeScale_ = scale < 0 ? 0 : scale; }
+  // Game time stands still while paused (a full-screen advert), whatever the time scale is
+  // set to meanwhile; each Pause is ended by one Resume.
+  void Pause() { ++pauses_; }
+  void Resume() { pauses_ = pauses_ > 0 ? pauses_ - 1 : 0; }
+  bool paused() const { return pauses_ > 0; }
   int64_t frameCount() const { return frameCount_; }
   bool inFixedStep() const { return inFixedStep_; }
 
@@ -33,6 +38,7 @@ class Time {
   double realTime_ = 0;
   double fixedTime_ = 0;  // game time reached by the fixed steps
   float timeScale_ = 1;
+  int pauses_ = 0;
   int64_t frameCount_ = 0;
   bool inFixedStep_ = false;
 };

@@ -129,7 +129,7 @@ TEST_F(AdsService, AFullScreenAdvertPausesTheGamesTimeAndInputUntilItCloses) {
   e().time().SetTimeScale(0.5f);
   video.Show();
   Run(0.1);
-  EXPECT_EQ(e().time().timeScale(), 0);
+  EXPECT_TRUE(e().time().paused());
   EXPECT_TRUE(e().input().blocked());
   const double gameTime = e().time().time();
   InputEvent down;
@@ -138,11 +138,16 @@ TEST_F(AdsService, AFullScreenAdvertPausesTheGamesTimeAndInputUntilItCloses) {
   e().RunFrame();
   EXPECT_FALSE(e().input().PointerDown()) << "the game hears no finger under the advert";
   EXPECT_TRUE(e().input().RawPointerDown()) << "the advert's own buttons still do";
+  // Whatever sets the time scale meanwhile (a slow motion easing back) does not start it.
+  e().time().SetTimeScale(1);
   Run(6);
   EXPECT_EQ(e().time().time(), gameTime);
+  e().time().SetTimeScale(0.5f);
   ads().CloseFullScreen();
   Run(0.1);
-  EXPECT_EQ(e().time().timeScale(), 0.5f);
+  EXPECT_FALSE(e().time().paused());
+  EXPECT_EQ(e().time().timeScale(), 0.5f) << "the scale is the game's, untouched by the advert";
+  EXPECT_GT(e().time().time(), gameTime);
   EXPECT_FALSE(e().input().blocked());
   EXPECT_EQ(listener->Names(), (std::vector<std::string>{"rewarded loaded", "rewarded opening", "rewarded started",
                                                          "rewarded rewarded coins 1", "rewarded closed"}));
@@ -158,7 +163,7 @@ TEST_F(AdsService, DestroyingTheAdvertOnScreenEndsThePause) {
   ad->Destroy();
   Run(0.1);
   EXPECT_FALSE(e().input().blocked());
-  EXPECT_EQ(e().time().timeScale(), 1);
+  EXPECT_FALSE(e().time().paused());
   EXPECT_FALSE(ads().fullScreenShowing());
 }
 
