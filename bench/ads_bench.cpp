@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "core/register_game.h"
+#include "app/register_game.h"
 #include "platform/ads/ads.h"
 #include "platform/ads/simulated_network.h"
 #include "platform/engine/engine.h"
