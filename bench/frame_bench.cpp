@@ -4,8 +4,9 @@
 // game's frame (input, logic, physics, animation, drawing) plus reading one pixel back,
 // which waits for the drawing to finish. "median_ms" is the median single frame;
 // "peak_rss_MB" the process's peak resident memory so far; "allocs_per_frame" the heap
-// allocations through operator new per frame (the game's and the engine's; the GL driver
-// allocates with malloc, which is not counted).
+// allocations through operator new per steady frame, "first_frame_allocs" those of the
+// first frame drawn (the game's and the engine's, and the driver's shader compiler, which is
+// C++ and goes through the same operator new; the driver's malloc is not counted).
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
@@ -90,19 +91,25 @@ void TimeFrames(benchmark::State& state, app::GameWindow& window, platform::Engi
   frames.reserve(static_cast<size_t>(state.max_iterations));
   platform::Image pixel;
   window.backend().ReadPixels(1, 1, pixel);  // the read-back buffer exists before counting
-  const long long allocationsBefore = testing_support::AllocationCount();
+  // The first frame drawn for an engine makes its lists and loads its pictures; the
+  // steady frames after it are the ones counted per frame.
+  long long firstFrameAllocations = 0, steadyAllocations = 0;
   for (auto _ : state) {
+    const long long allocationsBefore = testing_support::AllocationCount();
     auto start = std::chrono::steady_clock::now();
     engine.RunFrame(kFrame);
     window.backend().ReadPixels(1, 1, pixel);
     window.window().Swap();
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const long long allocations = testing_support::AllocationCount() - allocationsBefore;
+    (frames.empty() ? firstFrameAllocations : steadyAllocations) += allocations;
     state.SetIterationTime(seconds);
     frames.push_back(seconds);
   }
-  const long long allocations = testing_support::AllocationCount() - allocationsBefore;
   engine.SetRenderer(nullptr);
-  if (!frames.empty()) state.counters["allocs_per_frame"] = static_cast<double>(allocations) / static_cast<double>(frames.size());
+  state.counters["first_frame_allocs"] = static_cast<double>(firstFrameAllocations);
+  if (frames.size() > 1)
+    state.counters["allocs_per_frame"] = static_cast<double>(steadyAllocations) / static_cast<double>(frames.size() - 1);
   std::sort(frames.begin(), frames.end());
   if (!frames.empty()) state.counters["median_ms"] = frames[frames.size() / 2] * 1000;
   rusage usage{};

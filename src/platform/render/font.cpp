@@ -176,27 +176,25 @@ float Font::LineWidth(std::string_view line, float scale) const {
 
 namespace {
 
-std::vector<std::string_view> SplitLines(std::string_view text) {
-  std::vector<std::string_view> lines;
-  size_t start = 0;
-  while (true) {
-    size_t end = text.find('\n', start);
-    lines.push_back(text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
-    if (end == std::string_view::npos) break;
-    start = end + 1;
-  }
-  return lines;
+// Lines of a text one at a time (text drawn every frame must not allocate): the line that
+// starts at `start`, and `start` moved past its newline (to npos after the last line).
+std::string_view NextLine(std::string_view text, size_t& start) {
+  const size_t end = text.find('\n', start);
+  std::string_view line = text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+  start = end == std::string_view::npos ? std::string_view::npos : end + 1;
+  return line;
 }
+
+size_t LineCount(std::string_view text) { return 1 + static_cast<size_t>(std::count(text.begin(), text.end(), '\n')); }
 
 }  // namespace
 
 Vec2 Font::Measure(std::string_view utf8, float pixelSize) const {
   if (utf8.empty()) return {0, 0};
   const float scale = pixelSize / unitsPerEm_;
-  auto lines = SplitLines(utf8);
   float width = 0;
-  for (auto line : lines) width = std::max(width, LineWidth(line, scale));
-  float height = static_cast<float>(lines.size() - 1) * LineHeight(pixelSize) + (ascent_ - descent_) * scale;
+  for (size_t start = 0; start != std::string_view::npos;) width = std::max(width, LineWidth(NextLine(utf8, start), scale));
+  float height = static_cast<float>(LineCount(utf8) - 1) * LineHeight(pixelSize) + (ascent_ - descent_) * scale;
   return {width, height};
 }
 
@@ -205,14 +203,14 @@ int Font::Layout(std::string_view utf8, Vec2 anchor, float pixelSize, TextAlign 
   const float scale = pixelSize / unitsPerEm_;
   const float toScreen = pixelSize / kBakeSize;  // bake pixels to screen pixels
   const float invW = 1.0f / static_cast<float>(atlasWidth_), invH = 1.0f / static_cast<float>(atlasHeight_);
-  auto lines = SplitLines(utf8);
-  const float blockHeight = static_cast<float>(lines.size() - 1) * LineHeight(pixelSize) + (ascent_ - descent_) * scale;
+  const float blockHeight = static_cast<float>(LineCount(utf8) - 1) * LineHeight(pixelSize) + (ascent_ - descent_) * scale;
   float top = vertical == VerticalAlign::Top      ? anchor.y
               : vertical == VerticalAlign::Middle ? anchor.y + blockHeight * 0.5f
                                                   : anchor.y + blockHeight;
   int missing = 0;
-  for (size_t i = 0; i < lines.size(); ++i) {
-    std::string_view line = lines[i];
+  size_t start = 0;
+  for (size_t i = 0; start != std::string_view::npos; ++i) {
+    std::string_view line = NextLine(utf8, start);
     float width = LineWidth(line, scale);
     float x = horizontal == TextAlign::Left ? anchor.x : horizontal == TextAlign::Center ? anchor.x - width * 0.5f : anchor.x - width;
     // Whole-pixel pen start and baseline keep horizontal strokes sharp.
@@ -247,7 +245,8 @@ std::string Font::Wrap(std::string_view utf8, float pixelSize, float maxWidth) c
   const float scale = pixelSize / unitsPerEm_;
   std::string result;
   bool first = true;
-  for (auto paragraph : SplitLines(utf8)) {
+  for (size_t next = 0; next != std::string_view::npos;) {
+    std::string_view paragraph = NextLine(utf8, next);
     if (!first) result += '\n';
     first = false;
     std::string line;

@@ -77,18 +77,21 @@ Frame ChildFrame(const Frame& parent, const GameObject& child) {
   return f;
 }
 
+namespace {
+
+// Down from the root canvas (or the top object) to `object`, recursing rather than
+// collecting the chain: layout runs for every widget every frame and must not allocate.
+Frame FrameBelow(const GameObject& object, const GameObject* rootCanvas, Vec2 screen) {
+  if (&object == rootCanvas) return CanvasFrame(*rootCanvas->GetComponent<Canvas>(), screen);
+  const Transform* parent = object.transform().parent();
+  if (!parent) return ChildFrame(ScreenFrame(screen), object);
+  return ChildFrame(FrameBelow(parent->gameObject(), rootCanvas, screen), object);
+}
+
+}  // namespace
+
 Frame FrameOf(const GameObject& object) {
-  Vec2 screen = object.engine().input().screenSize();
-  const GameObject* rootCanvas = RootCanvasObject(object);
-  std::vector<const GameObject*> chain;  // object first, top last
-  for (const Transform* t = &object.transform(); t; t = t->parent()) {
-    chain.push_back(&t->gameObject());
-    if (&t->gameObject() == rootCanvas) break;
-  }
-  Frame f = rootCanvas ? CanvasFrame(*rootCanvas->GetComponent<Canvas>(), screen)
-                       : ChildFrame(ScreenFrame(screen), *chain.back());
-  for (size_t i = chain.size() - 1; i-- > 0;) f = ChildFrame(f, *chain[i]);
-  return f;
+  return FrameBelow(object, RootCanvasObject(object), object.engine().input().screenSize());
 }
 
 Frame ParentFrameOf(const GameObject& object) {

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <string_view>
+
+#include "testing/allocation_counter.h"
 
 namespace platform {
 namespace {
@@ -93,6 +96,22 @@ TEST_F(FontTest, LinesStackDownwardsFromTheAnchor) {
   ASSERT_EQ(quads.size(), 2u);
   EXPECT_LE(quads[0].max.y, 500);
   EXPECT_NEAR(quads[0].min.y - quads[1].min.y, font->LineHeight(30), 1.0f);
+}
+
+// Labels are measured and laid out every frame: into a list that already has room, that
+// takes nothing from the heap, however many lines.
+TEST_F(FontTest, MeasuringAndLayingOutIntoAReusedListAllocatesNothing) {
+  std::vector<GlyphQuad> quads;
+  const std::string_view text = "Best\n12 flips\n\nTap to play";
+  font->Layout(text, {0, 0}, 30, TextAlign::Center, VerticalAlign::Middle, quads);
+  const size_t glyphs = quads.size();
+  const long long before = testing_support::AllocationCount();
+  const Vec2 size = font->Measure(text, 30);
+  quads.clear();
+  font->Layout(text, {0, 0}, 30, TextAlign::Center, VerticalAlign::Middle, quads);
+  EXPECT_EQ(testing_support::AllocationCount() - before, 0);
+  EXPECT_EQ(quads.size(), glyphs);
+  EXPECT_NEAR(size.y, font->Measure("A\nA\nA\nA", 30).y, 0.01f) << "four lines, the empty one too";
 }
 
 TEST_F(FontTest, CentredTextIsCentredOnTheAnchor) {

@@ -1,5 +1,8 @@
 // Canvas scaling and rect layout: anchors, pivot, size and scale to screen pixels.
 #include <fstream>
+#include <string>
+
+#include "testing/allocation_counter.h"
 
 #include "ui_test_support.h"
 
@@ -136,6 +139,30 @@ TEST_F(UiFixture, AnObjectWithoutRectTransformFillsItsParent) {
   GameObject& plain = e().world().CreateObject("Plain", &panel.transform());
   GameObject& inner = MakeWidget("Inner", plain, {{0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0}});
   ExpectRect(inner.GetComponent<RectTransform>()->ScreenRect(), {50, 50}, {250, 350});
+}
+
+// Without a canvas above, the top object lays out on the whole screen at a pixel a unit.
+TEST_F(UiFixture, WidgetsWithNoCanvasAboveLayOutOnTheScreen) {
+  GameObject& top = e().world().CreateObject("Top");
+  GameObject& panel = MakeWidget("Panel", top, {{0, 0}, {0, 0}, {0, 0}, {100, 100}, {200, 300}});
+  GameObject& inner = MakeWidget("Inner", panel, {{1, 1}, {1, 1}, {1, 1}, {0, 0}, {50, 40}});
+  ExpectRect(panel.GetComponent<RectTransform>()->ScreenRect(), {100, 100}, {300, 400});
+  ExpectRect(inner.GetComponent<RectTransform>()->ScreenRect(), {250, 360}, {300, 400});
+}
+
+// Layout runs for every widget every frame: working out a deeply nested rect takes nothing
+// from the heap.
+TEST_F(UiFixture, LayingOutANestedWidgetAllocatesNothing) {
+  GameObject& canvas = MakeCanvas();
+  GameObject* parent = &canvas;
+  for (int i = 0; i < 12; ++i) parent = &MakeWidget("Level" + std::to_string(i), *parent, {{0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0}});
+  auto& rt = *parent->GetComponent<RectTransform>();
+  const long long before = testing_support::AllocationCount();
+  const UiRect screen = rt.ScreenRect();
+  const Vec2 local = rt.ScreenPointToLocal({10, 10});
+  EXPECT_EQ(testing_support::AllocationCount() - before, 0);
+  ExpectRect(screen, {0, 0}, {540, 960});
+  EXPECT_NEAR(local.x, -520, kEps);
 }
 
 TEST_F(UiFixture, ScreenPointsConvertToLocalUnits) {
