@@ -641,8 +641,13 @@ def clip(keys, events=None, loop=False, bones=None, length=None, feet=None):
     return out
 
 
-STOP_AT = 0.35   # bottom of the crouch, seconds into the jump
-TAKEOFF_AT = 0.48
+# The jump answers at once: the crouch's bottom (where a held press pauses and starts to lean
+# back) is reached 0.05 s in, so the lean begins within a tenth of a second of the press at
+# 30 frames a second or more; a tap let go before it takes off at 0.12 s, within 0.15 s of
+# the release.
+STOP_AT = 0.05   # bottom of the crouch, seconds into the jump
+TAKEOFF_AT = 0.12
+IDLE_TO_JUMP = 0.04  # cross-fade, seconds: over before the pause freezes the animator
 TRICKS = ["tuck", "pike", "layout", "stag"]
 
 
@@ -659,11 +664,12 @@ def write_animation(b):
     d = os.path.join(ASSETS, base)
     write_json(os.path.join(d, "idle.json"), clip([(0, p["stand"]), (1.3, p["breathe"]), (2.6, p["stand"])],
                                                   loop=True, feet=[(0, 0)]))
-    # The feet reach down only once clear of the ground (a quick tap leaves it at 0.48 s).
+    # The feet reach down only once clear of the ground: a quick tap leaves it at 0.12 s, and
+    # the body has had three physics steps to rise before the feet start down.
     write_json(os.path.join(d, "jump.json"), clip(
-        [(0, p["stand"]), (0.14, p["dip"]), (STOP_AT, p["crouch"]), (0.45, p["extend"]), (0.56, p["takeoff"]),
-         (0.7, p["open"])],
-        events=[(STOP_AT, "StopJumpAnim"), (TAKEOFF_AT, "JumpAnim")], feet=[(0, 0), (0.5, 0), (0.62, FEET_REACH)]))
+        [(0, p["stand"]), (STOP_AT, p["crouch"]), (0.09, p["extend"]), (0.14, p["takeoff"]), (0.3, p["open"])],
+        events=[(STOP_AT, "StopJumpAnim"), (TAKEOFF_AT, "JumpAnim")],
+        feet=[(0, 0), (TAKEOFF_AT + 0.06, 0), (0.3, FEET_REACH)]))
     write_json(os.path.join(d, "air-open.json"), clip([(0, p["open"])], length=1, loop=True,
                                                       feet=[(0, FEET_REACH)]))
     for trick in TRICKS:
@@ -680,7 +686,7 @@ def write_animation(b):
 
     states = [{"name": "Idle", "clip": base + "/idle.json", "loop": True},
               {"name": "Jump", "clip": base + "/jump.json"}]
-    transitions = [{"from": "Idle", "to": "Jump", "conditions": [{"parameter": "Jump"}], "duration": 0.08}]
+    transitions = [{"from": "Idle", "to": "Jump", "conditions": [{"parameter": "Jump"}], "duration": IDLE_TO_JUMP}]
     for i, trick in enumerate(TRICKS):
         name = "Air" + trick.capitalize()
         states.append({"name": name, "blend": {"parameter": "TrickMetr", "motions": [
@@ -722,20 +728,75 @@ def check(b):
 
 # ---------------------------------------------------------------- the world
 
-# Camera: looks at the flight from the character's right side, a little from the front and
-# above, centred a little behind the character so the near edge of the target shows.
-CAMERA_PITCH = 8          # degrees, down
-CAMERA_YAW = -84          # degrees; -90 is straight from the right side
-CAMERA_DISTANCE = 11.5    # metres to the point looked at
-CAMERA_LOOK = (0, 0.5, -0.9)  # metres from the character to the point looked at
-CAMERA_FOV = 55           # degrees, vertical
+# Camera framing, one per place (the follow itself is a hard one: the camera keeps the same
+# offset from the character all round). Each place says how it is looked at, and the offset
+# follows from it:
+#   pitch, yaw  the camera's turn, degrees (yaw -180 looks back along the flight from in
+#               front of the character, -90 from its right side)
+#   fov         the vertical field of view, degrees
+#   at          where the character (its root) sits on screen: 0..1 across from the left, 0..1
+#               down from the top
+#   size        the share of the screen's height a tucked figure (0.95 m) takes in flight
+# They are chosen so that, on a 9:16 portrait screen, the start spot, the standing figure and
+# the whole target show at the start between the flip counter at the top and the first-round
+# guide at the bottom, without the figure hiding the target, while the flying figure stays
+# large; from in front and a little to the side, steeper for higher places, so a long drop
+# still fits.
+TUCK = 0.95        # metres: a tucked figure's size
+SCREEN_ASPECT = 9 / 16
 
 
-def camera_offset():
-    p, y = math.radians(CAMERA_PITCH), math.radians(CAMERA_YAW)
+def camera_basis(pitch, yaw):
+    p, y = math.radians(pitch), math.radians(yaw)
     forward = (math.sin(y) * math.cos(p), -math.sin(p), math.cos(y) * math.cos(p))
-    # The camera stands at the character minus the offset.
-    return [r(-CAMERA_LOOK[i] + CAMERA_DISTANCE * forward[i], 3) for i in range(3)]
+    right = (math.cos(y), 0.0, -math.sin(y))
+    up = cross(forward, right)
+    if up[1] < 0:
+        up = (-up[0], -up[1], -up[2])
+    return forward, right, up
+
+
+def framing(cam):
+    """The follow offset (character minus camera) for a place's framing."""
+    forward, right, up = camera_basis(cam["pitch"], cam["yaw"])
+    t = math.tan(math.radians(cam["fov"]) / 2)
+    distance = TUCK / (cam["size"] * 2 * t)
+    sx, sy = cam["at"]
+    x, y = (sx - 0.5) * 2 * t * SCREEN_ASPECT, (0.5 - sy) * 2 * t
+    ray = tuple(forward[i] + right[i] * x + up[i] * y for i in range(3))
+    n = length(ray)
+    return [r(ray[i] / n * distance, 3) for i in range(3)]
+
+
+def on_screen(cam, offset, point, aspect=SCREEN_ASPECT):
+    """Where a point (relative to the character's root) lands: 0..1 across, 0..1 down; None behind."""
+    forward, right, up = camera_basis(cam["pitch"], cam["yaw"])
+    d = add(point, offset)  # from the camera, which stands at the root minus the offset
+    z = sum(d[i] * forward[i] for i in range(3))
+    if z <= 0.05:
+        return None
+    t = math.tan(math.radians(cam["fov"]) / 2)
+    x = sum(d[i] * right[i] for i in range(3)) / (z * t * aspect)
+    y = sum(d[i] * up[i] for i in range(3)) / (z * t)
+    return (0.5 + x / 2, 0.5 - y / 2)
+
+
+def framing_report(p):
+    """How the place's framing keeps its promises, for the author's eye."""
+    cam, h = p["camera"], p["height"]
+    offset = framing(cam)
+    root = (0, h + ROOT_HEIGHT, 0)
+    rel = lambda q: sub(q, root)
+    target = [on_screen(cam, offset, rel((x, y, -p["distance"] + z)))
+              for x in (-p["width"] / 2, p["width"] / 2) for z in (-p["depth"] / 2, p["depth"] / 2) for y in (0, 0.3)]
+    figure = [on_screen(cam, offset, rel((x, y, 0))) for x in (-0.3, 0.3) for y in (h, h + 1.8)]
+    def span(pts):
+        if any(q is None for q in pts):
+            return "behind the camera"
+        return "x %.2f-%.2f, y %.2f-%.2f" % (min(q[0] for q in pts), max(q[0] for q in pts),
+                                             min(q[1] for q in pts), max(q[1] for q in pts))
+    print("  %-9s camera %.1f m back; target %s; standing figure %s" % (
+        p["name"], length(offset), span(target), span(figure)))
 
 
 PLACE_SPACING = 150       # metres along Z between places
@@ -823,12 +884,24 @@ def start_mark(height):
 
 PLACES = [
     # name, start height (m), target distance behind the spawn (m), target width, depth
-    {"name": "Garden", "height": 1.8, "distance": 5.0, "width": 2.2, "depth": 2.4,
-     "floor": "#9ccc7a", "start": "#b07a4f", "top": "#8a5a3b"},
-    {"name": "Harbour", "height": 3.0, "distance": 5.6, "width": 2.2, "depth": 2.4,
-     "floor": "#c9b48f", "start": "#8c6239", "top": "#6b4526"},
-    {"name": "Beach", "height": 4.2, "distance": 5.8, "width": 2.4, "depth": 3.0,
-     "floor": "#f1dca7", "start": "#f2f2f2", "top": "#e85d4a"},
+    {"name": "Garden", "height": 1.2, "distance": 3.8, "width": 2.4, "depth": 2.6,
+     "floor": "#9ccc7a", "start": "#b07a4f", "top": "#8a5a3b",
+     "camera": {"pitch": 17.5, "yaw": -160, "fov": 70, "at": [0.65, 0.54], "size": 0.21}},
+    {"name": "Harbour", "height": 2.4, "distance": 5.2, "width": 2.4, "depth": 2.6,
+     "floor": "#c9b48f", "start": "#8c6239", "top": "#6b4526",
+     "camera": {"pitch": 25, "yaw": -160, "fov": 70, "at": [0.65, 0.54], "size": 0.21}},
+    {"name": "Beach", "height": 4.0, "distance": 5.5, "width": 2.4, "depth": 2.6,
+     "floor": "#f1dca7", "start": "#f2f2f2", "top": "#e85d4a",
+     "camera": {"pitch": 40, "yaw": -160, "fov": 65, "at": [0.7, 0.54], "size": 0.21}},
+    {"name": "Rooftops", "height": 12.0, "distance": 5.8, "width": 2.6, "depth": 2.6,
+     "floor": "#b9b3a8", "start": "#c98b6b", "top": "#7d4f3a",
+     "camera": {"pitch": 62.5, "yaw": -140, "fov": 70, "at": [0.7, 0.58], "size": 0.2}},
+    {"name": "Quarry", "height": 18.0, "distance": 6.5, "width": 2.6, "depth": 3.0,
+     "floor": "#d9c7a1", "start": "#a89f94", "top": "#8a8177",
+     "camera": {"pitch": 62.5, "yaw": -125, "fov": 70, "at": [0.7, 0.58], "size": 0.2}},
+    {"name": "Tower", "height": 27.0, "distance": 7.5, "width": 2.8, "depth": 3.2,
+     "floor": "#a7d18a", "start": "#e9e4da", "top": "#c0392b",
+     "camera": {"pitch": 65, "yaw": -115, "fov": 70, "at": [0.7, 0.5], "size": 0.2}},
 ]
 
 
@@ -838,7 +911,7 @@ def place_objects(i, p):
     kids = [
         {"id": "spawn%d" % i, "name": "Spawn", "transform": {"position": [0, r(h + ROOT_HEIGHT), 0]},
          "components": [{"type": "TrickController"}, debug_marker(MARK_SPAWN)]},
-        {"id": "angles%d" % i, "name": "Angles", "transform": {"rotation": [CAMERA_PITCH, CAMERA_YAW, 0]}},
+        {"id": "angles%d" % i, "name": "Angles", "transform": {"rotation": [p["camera"]["pitch"], p["camera"]["yaw"], 0]}},
         # The platform the character starts on is ground: its back edge 0.45 m behind the spot.
         box("Start", (0, h / 2, 0.9), (2.6, h, 2.7), p["start"], tag="Ground", extra={"static": True}),
         box("Start Top", (0, h + 0.03, 0.9), (2.8, 0.06, 2.9), p["top"], collider=False),
@@ -894,7 +967,7 @@ def harbour(p):
 
 
 def beach(p):
-    d = p["distance"]
+    d, h = p["distance"], p["height"]
     return [
         cylinder_prop("Umbrella", (-1.6, 0, -d - 3.4), 0.08, 2.2, "#dddddd"),
         {"name": "Umbrella Canopy", "transform": {"position": [-1.6, 2.2, r(-d - 3.4)]}, "components": [
@@ -906,15 +979,88 @@ def beach(p):
         box("Sea", (-15, 0.01, -3), (14, 0.02, 60), "#2a9df4", collider=False, shadow=False),
         box("Foam", (-7.9, 0.015, -3), (0.6, 0.03, 60), "#e8f6ff", collider=False, shadow=False),
         box("Tower Stripe", (0, 2.1, 0.9), (2.62, 0.5, 2.72), "#e85d4a", collider=False, shadow=False),
-        box("Tower Rail", (0, 4.85, 2.15), (2.6, 0.08, 0.08), "#f2f2f2", collider=False),
-        box("Tower Post", (1.25, 4.6, 2.15), (0.08, 0.6, 0.08), "#f2f2f2", collider=False),
-        box("Tower Post", (-1.25, 4.6, 2.15), (0.08, 0.6, 0.08), "#f2f2f2", collider=False),
+        box("Tower Rail", (0, h + 0.65, 2.15), (2.6, 0.08, 0.08), "#f2f2f2", collider=False),
+        box("Tower Post", (1.25, h + 0.4, 2.15), (0.08, 0.6, 0.08), "#f2f2f2", collider=False),
+        box("Tower Post", (-1.25, h + 0.4, 2.15), (0.08, 0.6, 0.08), "#f2f2f2", collider=False),
         box("Sailboat", (-18, 0.5, -12), (1.6, 0.8, 4.5), "#f4f1ea", collider=False),
         box("Sail", (-18, 3.0, -12), (0.06, 4.0, 2.5), "#ffd166", collider=False, shadow=False),
     ]
 
 
-PLACE_DRESSING = [garden, harbour, beach]
+def rooftops(p):
+    # A four-storey block to jump from, a paved yard with the mat, the block across the yard.
+    d, h = p["distance"], p["height"]
+    out = [
+        box("Parapet", (1.35, h + 0.25, 0.9), (0.1, 0.5, 2.7), "#9c6a52", collider=False),
+        box("Chimney", (-0.9, h + 0.6, 2.0), (0.5, 1.2, 0.5), "#8e5b45", collider=False),
+        box("Yard", (0, 0.006, -d), (14, 0.012, 16), "#c4beb3", collider=False, shadow=False),
+        box("Block Across", (-9, 7, -d - 2), (6, 14, 14), "#d8c9b3", collider=False),
+        box("Block Across Roof", (-9, 14.2, -d - 2), (6.3, 0.4, 14.3), "#6d5a4d", collider=False),
+        cylinder_prop("Bin", (1.8, 0, -d + 1.0), 0.6, 1.0, "#3f6e4a", top="#2f5238"),
+        cylinder_prop("Bin", (1.8, 0, -d - 1.0), 0.6, 1.0, "#3f5a6e", top="#2f4252"),
+        box("Bench", (-2.2, 0.25, -d), (0.6, 0.5, 1.8), "#8a5a3b", tag="Prop"),
+        tree("Tree", (3.5, 0, -d - 4.5), 3.4, 2.6, "#5a9e58"),
+    ]
+    # Windows on the two faces the camera sees, floor by floor.
+    for floor in range(4):
+        y = 1.6 + floor * 2.9
+        if y + 0.7 > h:
+            break
+        for z in (0.2, 1.6):
+            out.append(box("Window", (1.31, y, z), (0.04, 1.2, 0.8), "#9fd3f0", collider=False, shadow=False))
+        for x in (-0.6, 0.6):
+            out.append(box("Window", (x, y, 2.26), (0.8, 1.2, 0.04), "#9fd3f0", collider=False, shadow=False))
+    return out
+
+
+def quarry(p):
+    # A cliff of pale rock over a sand pit, a pond and a digger at the far side.
+    d, h = p["distance"], p["height"]
+    return [
+        box("Cliff", (-3.2, h * 0.45, 1.8), (4.2, h * 0.9, 5.0), "#9c9287", collider=False),
+        box("Cliff Ledge", (1.9, h * 0.3, 2.6), (1.4, h * 0.6, 3.2), "#b3a99d", collider=False),
+        box("Sand Pit", (0, 0.006, -d), (16, 0.012, 18), "#e3cf9f", collider=False, shadow=False),
+        box("Pond", (-6.5, 0.01, -d - 3), (5, 0.02, 6), "#4aa3c7", collider=False, shadow=False),
+        {"name": "Boulder", "tag": "Prop", "transform": {"position": [2.2, 0.5, r(-d - 0.5)]}, "components": [
+            mesh("sphere", "#a39a8f", (0, 0, 0), (1.2, 1.0, 1.1)), {"type": "SphereCollider", "radius": 0.5}]},
+        {"name": "Boulder", "transform": {"position": [-2.6, 0.35, r(-d + 2.2)]}, "components": [
+            mesh("sphere", "#8f867b", (0, 0, 0), (0.9, 0.7, 0.8))]},
+        box("Digger", (4.5, 0.9, -d - 6), (2.4, 1.4, 3.6), "#f2b632", collider=False),
+        box("Digger Cab", (4.5, 2.2, -d - 6.8), (1.6, 1.2, 1.6), "#e0a21e", collider=False),
+        box("Digger Arm", (4.5, 2.4, -d - 3.8), (0.3, 0.3, 2.8), "#e0a21e", collider=False, rot=(20, 0, 0)),
+        box("Rock Pile", (-4.0, 0.6, -d - 8), (3.0, 1.2, 2.4), "#b9ae9f", collider=False),
+    ]
+
+
+def tower(p):
+    # A striped tower over a park, the mat on the lawn.
+    d, h = p["distance"], p["height"]
+    out = [
+        box("Tower Rail", (0, h + 0.55, 2.2), (2.6, 0.08, 0.08), "#ffffff", collider=False),
+        box("Tower Rail", (1.25, h + 0.55, 0.9), (0.08, 0.08, 2.7), "#ffffff", collider=False),
+        box("Tower Post", (1.25, h + 0.3, 2.2), (0.08, 0.6, 0.08), "#ffffff", collider=False),
+        box("Tower Post", (-1.25, h + 0.3, 2.2), (0.08, 0.6, 0.08), "#ffffff", collider=False),
+        box("Ladder", (0, h / 2, 2.27), (0.6, h, 0.06), "#7f8c8d", collider=False, shadow=False),
+        box("Path", (0, 0.006, -d / 2), (2.0, 0.012, d + 6), "#d8cdb5", collider=False, shadow=False),
+        tree("Tree", (-4.5, 0, -d - 3), 3.6, 3.0),
+        tree("Tree", (4.0, 0, -d + 1.5), 3.0, 2.4, "#5fae5a"),
+        tree("Tree", (-5.0, 0, 3.5), 3.2, 2.6, "#4a8f4f"),
+        cylinder_prop("Bin", (1.9, 0, -d - 1.4), 0.6, 0.9, "#c0392b", top="#962d22"),
+        box("Pond", (6, 0.01, -d - 6), (6, 0.02, 5), "#4aa3c7", collider=False, shadow=False),
+    ]
+    # Red bands around the white tower, every three metres.
+    for k in range(int(h // 3)):
+        out.append(box("Tower Band", (0, 1.5 + 3 * k, 0.9), (2.62, 0.6, 2.72), "#c0392b", collider=False,
+                       shadow=False))
+    return out
+
+
+PLACE_DRESSING = [garden, harbour, beach, rooftops, quarry, tower]
+
+
+def ground_size():
+    # One ground under every place, reaching 250 m past the first and the last.
+    return [400, 1, PLACE_SPACING * (len(PLACES) - 1) + 500]
 
 
 def world_template():
@@ -923,19 +1069,21 @@ def world_template():
         "name": "World",
         "children": [
             {"name": "Ground", "tag": "Ground", "static": True,
-             "transform": {"position": [0, -0.5, PLACE_SPACING]},
-             "components": [mesh("box", "#86c06c", (0, 0, 0), (400, 1, 800), shadow=False),
-                            {"type": "BoxCollider", "size": [400, 1, 800]}]},
+             "transform": {"position": [0, -0.5, PLACE_SPACING * (len(PLACES) - 1) / 2]},
+             "components": [mesh("box", "#86c06c", (0, 0, 0), ground_size(), shadow=False),
+                            {"type": "BoxCollider", "size": ground_size()}]},
             {"name": "Sun", "transform": {"rotation": [52, -62, 0]},
              "components": [{"type": "Light", "intensity": 1.0}]},
             {"name": "Main Camera", "tag": "MainCamera",
-             "transform": {"position": [-v for v in camera_offset()], "rotation": [CAMERA_PITCH, CAMERA_YAW, 0]},
-             "components": [{"type": "Camera", "fieldOfView": CAMERA_FOV},
-                            {"id": "camctl", "type": "CameraController", "followOffset": camera_offset()}]},
+             "transform": {"position": v3(sub((0, PLACES[0]["height"] + ROOT_HEIGHT, 0), framing(PLACES[0]["camera"]))),
+                           "rotation": [PLACES[0]["camera"]["pitch"], PLACES[0]["camera"]["yaw"], 0]},
+             "components": [{"type": "Camera", "fieldOfView": PLACES[0]["camera"]["fov"]},
+                            {"id": "camctl", "type": "CameraController", "followOffset": framing(PLACES[0]["camera"])}]},
             {"name": "GameManager", "components": [{
                 "type": "GameManager",
-                "trickPlaces": [{"trickSpawn": "#spawn%d" % i, "angles": "#angles%d" % i, "target": "#target%d" % i}
-                                for i in range(len(PLACES))],
+                "trickPlaces": [{"trickSpawn": "#spawn%d" % i, "angles": "#angles%d" % i, "target": "#target%d" % i,
+                                 "followOffset": framing(p["camera"]), "fieldOfView": p["camera"]["fov"]}
+                                for i, p in enumerate(PLACES)],
                 "characterTemplates": ["templates/characters/%s.json" % o.name for o in OUTFITS],
                 "cameraController": "#camctl",
                 "landingFigureTemplates": ["templates/landing/%s.json" % o.name for o in OUTFITS]}]},
@@ -953,6 +1101,9 @@ def main():
         write_json(os.path.join(ASSETS, "templates", "landing", o.name + ".json"), landing_template(o))
     write_previews()
     write_json(os.path.join(ASSETS, "templates", "world.json"), world_template())
+    print("framing:")
+    for p in PLACES:
+        framing_report(p)
 
 
 if __name__ == "__main__":

@@ -26,6 +26,7 @@
 #include "screens/social_link.h"
 #include "screens/utilitie_restart.h"
 #include "ui/block_content.h"
+#include "ui/first_round_guide.h"
 #include "ui/flip_popup.h"
 #include "ui/round_result.h"
 #include "ui/snap_scrolling.h"
@@ -65,6 +66,7 @@ void RegisterGameComponents(platform::ComponentRegistry& registry) {
   registry.Register<SoundToggle>("SoundToggle");
   registry.Register<OutcomeMoments>("OutcomeMoments");
   registry.Register<FlipPopup>("FlipPopup");
+  registry.Register<FirstRoundGuide>("FirstRoundGuide");
   registry.Register<RoundResult>("RoundResult");
   registry.Register<PrivacyPolicyOnStart>("PrivacyPolicyOnStart");
   registry.Register<AdmobBackground>("AdmobBackground");

@@ -6,6 +6,7 @@
 #include "platform/animation/animation.h"
 #include "platform/object/world.h"
 #include "platform/physics/physics.h"
+#include "platform/render/components.h"
 #include "platform/scene/scene.h"
 #include "platform/system/log.h"
 #include "player/camera_controller.h"
@@ -72,6 +73,9 @@ void GameManager::SpawnCharacter() {
   if (CameraController* camera = cameraController.get()) {
     if (platform::Transform* angles = place.angles.get()) camera->transform().SetRotation(angles->rotation());
     camera->followTarget = &clone->transform();
+    if (place.followOffset != platform::Vec3{}) camera->followOffset = place.followOffset;
+    platform::Camera* view = camera->viewCamera ? camera->viewCamera.get() : camera->gameObject().GetComponent<platform::Camera>();
+    if (view && place.fieldOfView > 0) view->fieldOfView = place.fieldOfView;
   }
   if (auto* body = clone->GetComponent<platform::Rigidbody>()) body->SetKinematic(true);
   if (platform::GameObject* target = place.target.get()) target->SetActive(true);

@@ -21,11 +21,18 @@ class GameManager : public Singleton<GameManager> {
     platform::Ref<platform::Transform> trickSpawn;  // world pose given to the character
     platform::Ref<platform::Transform> angles;      // world rotation given to the camera
     platform::Ref<platform::GameObject> target;     // inactive until a round is placed here
+    // The place's own framing, given to the camera with the place's angles: metres the camera
+    // stands back from the character (zero: the camera controller keeps its own), and the
+    // vertical field of view in degrees (0: the camera keeps its own).
+    platform::Vec3 followOffset{};
+    float fieldOfView = 0;
 
     void Fields(platform::FieldVisitor& v) {
       v("trickSpawn", trickSpawn);
       v("angles", angles);
       v("target", target);
+      v("followOffset", followOffset);
+      v("fieldOfView", fieldOfView);
     }
   };
 

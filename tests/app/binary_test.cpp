@@ -196,7 +196,7 @@ TEST_F(Binary, TheContactDiagnosticsShowOnlyAtTheDebugLogLevel) {
 }
 
 TEST_F(Binary, SweepPrintsTheMapWritesThePictureIntoTheDataFolderAndRefusesAPlaceTheGameLacks) {
-  Outcome r = Somersault({"--sweep", "1", "--data", data(), "--character", "0", "--crouch", "0.95:0.95:0.05",
+  Outcome r = Somersault({"--sweep", "1", "--data", data(), "--character", "0", "--crouch", "0.65:0.65:0.05",
                           "--air", "1.1:1.1:0.05", "--jobs", "1"});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_THAT(r.out, HasSubstr("Success map of place 1 (Place 1 Harbour), character 0, trick 0"));
@@ -223,7 +223,7 @@ TEST_F(Binary, SweepPrintsTheMapWritesThePictureIntoTheDataFolderAndRefusesAPlac
 
   Outcome refused = Somersault({"--sweep", "9", "--data", data()});
   EXPECT_EQ(refused.exitCode, 2);
-  EXPECT_THAT(refused.err, HasSubstr("--sweep 9: the scene 'main' has places 0 to 2"));
+  EXPECT_THAT(refused.err, HasSubstr("--sweep 9: the scene 'main' has places 0 to 5"));
   EXPECT_FALSE(fs::exists(data_.path() / "sweep-place-9.png"));
 }
 

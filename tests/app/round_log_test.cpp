@@ -54,7 +54,7 @@ TEST(RoundLog, PrintsOneLineWhenTheRoundEndsAndTracesEveryFrame) {
   EXPECT_EQ(line["event"], "round");
   for (const char* key : {"ending", "roundFailed", "flips", "best", "place", "character", "trick", "time"})
     EXPECT_TRUE(line.contains(key)) << key;
-  EXPECT_NEAR(line["time"].get<double>(), 3.1, 0.3);
+  EXPECT_NEAR(line["time"].get<double>(), 2.6, 0.3);
   app::AddRoundOutcome(*r.engine, report);
   EXPECT_EQ(report["round"]["ending"], "landing");
   EXPECT_EQ(report["round"]["flips"], line["flips"]);

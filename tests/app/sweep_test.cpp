@@ -25,7 +25,7 @@ app::SweepSource MainScene() {
 app::SweepSettings HarbourDemoColumn(int jobs) {
   app::SweepSettings s;
   s.place = 1;
-  s.crouch = {0.95, 0.95, 0.05};
+  s.crouch = {0.65, 0.65, 0.05};
   s.air = {0, 1.1, 1.1};
   s.jobs = jobs;
   return s;
@@ -64,7 +64,7 @@ TEST(Sweep, APlaceOrACharacterTheSceneLacksIsRefused) {
     std::optional<int> character;
     const char* named;
   };
-  for (const Case& c : {Case{3, std::nullopt, "--sweep 3: the scene 'main' has places 0 to 2"},
+  for (const Case& c : {Case{6, std::nullopt, "--sweep 6: the scene 'main' has places 0 to 5"},
                         Case{0, 4, "--character 4: the scene 'main' has characters 0 to 3"}}) {
     SCOPED_TRACE(c.named);
     app::SweepSettings s = HarbourDemoColumn(1);

@@ -18,6 +18,8 @@ struct CardCase {
   const char* language;
   const char* title;
 };
+// Named by its case in test listings, not dumped as bytes.
+void PrintTo(const CardCase& c, std::ostream* os) { *os << c.name; }
 
 class EndOfRoundCard : public testing::TestWithParam<CardCase> {};
 

@@ -34,6 +34,8 @@ struct MomentCase {
   int confetti, dust;  // particles thrown
   bool slowMotion;
 };
+// Named by its case in test listings, not dumped as bytes.
+void PrintTo(const MomentCase& c, std::ostream* os) { *os << c.name; }
 
 class OutcomeMoment : public testing::TestWithParam<MomentCase> {};
 

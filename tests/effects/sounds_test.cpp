@@ -7,6 +7,7 @@
 #include "effects/round_watch.h"
 #include "feel_support.h"
 #include "platform/ui/ui.h"
+#include "ui/ui_game.h"
 
 namespace {
 
@@ -22,6 +23,8 @@ struct EndingCase {
   game::RoundEnding ending;
   Names sounds;
 };
+// Named by its case in test listings, not dumped as bytes.
+void PrintTo(const EndingCase& c, std::ostream* os) { *os << c.name; }
 
 class EndingSounds : public testing::TestWithParam<EndingCase> {};
 
@@ -152,6 +155,18 @@ TEST(Clicks, EveryButtonThePointerClicksClicksAndTouchesElsewhereDoNot) {
   engine->RunSeconds(1.2);
   EXPECT_TRUE(engine->scriptProblems().empty());
   EXPECT_EQ(engine->audio().PlayedNames(), (Names{"click", "click"}));
+}
+
+TEST(Unlock, OpeningAChooserEntryForGoodPlaysTheUnlockSound) {
+  platform::MemoryPrefStore store;
+  ui_game::Game g(store, "main");
+  g.OpenCharacters();
+  g.SelectEntry(1);  // locked
+  const Names before = g.e().audio().PlayedNames();
+  g.bar().UnlockSelectedEntry();
+  Names after = g.e().audio().PlayedNames();
+  ASSERT_EQ(after.size(), before.size() + 1);
+  EXPECT_EQ(after.back(), "unlock");
 }
 
 }  // namespace

@@ -14,8 +14,7 @@ TEST(Jump, AQuickTapTakesOffFromTheJumpEventNotFromTheRelease) {
   Round r;
   const float standing = r.character().transform().position().y;
   r.Press();
-  r.Frames(5);
-  r.Release();
+  r.Release();  // on the next frame: before the crouch's bottom
   EXPECT_TRUE(r.player().releasedEarly());
   EXPECT_TRUE(r.player().jumpArmed());
   EXPECT_FALSE(r.player().jumped()) << "the release itself gives no impulse";
@@ -23,8 +22,8 @@ TEST(Jump, AQuickTapTakesOffFromTheJumpEventNotFromTheRelease) {
 
   int frames = 0;
   ASSERT_TRUE(r.Until([&] { return ++frames, r.player().jumped(); }, 2));
-  double sincePress = (frames + 6) * kFrame;
-  EXPECT_NEAR(sincePress, 0.48, 0.05) << "take-off at the event of the jump animation";
+  double sincePress = (frames + 1) * kFrame;
+  EXPECT_NEAR(sincePress, 0.12, 0.03) << "take-off at the event of the jump animation";
   EXPECT_FLOAT_EQ(r.character().transform().position().y, standing) << "nothing moved before the event";
 
   r.Frames(3);
@@ -40,7 +39,7 @@ TEST(Jump, HoldingThroughTheCrouchFreezesItLeansBackAndTheReleaseLaunchesAlongTh
   r.Press();
   int frames = 1;
   ASSERT_TRUE(r.Until([&] { return ++frames, r.player().jumpArmed(); }, 2));
-  EXPECT_NEAR(frames * kFrame, 0.35, 0.05) << "the pause at the bottom of the crouch";
+  EXPECT_LE(frames * kFrame, 0.1) << "the pause at the bottom of the crouch, within a tenth of a second";
   EXPECT_EQ(r.animator().speed(), 0);
   EXPECT_FALSE(r.player().releasedEarly());
 

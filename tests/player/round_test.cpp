@@ -55,17 +55,48 @@ TEST_P(WinningTimeline, LandsUprightOnTheTargetWithEveryCharacter) {
     EXPECT_EQ(line["roundFailed"], false);
     EXPECT_EQ(line["place"], place);
     EXPECT_EQ(line["character"], skin);
-    EXPECT_GE(line["flips"].get<int>(), 1);
+    // Single flips at the first three places, a double at the next two, a triple at the last.
+    constexpr int kFlips[] = {1, 1, 1, 2, 2, 3};
+    EXPECT_EQ(line["flips"].get<int>(), kFlips[place]);
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Places, WinningTimeline, testing::Values(0, 1, 2));
+// The bot's own way of playing (pointer events at the middle of the screen, each on the first
+// frame at its time) with the demo's four times wins as well, for every character.
+TEST_P(WinningTimeline, PlayedByTheBotWithTheDemosTimingsItWinsWithEveryCharacter) {
+  const int place = GetParam();
+  std::string error;
+  auto demo = platform::InputScript::Load(
+      testing_support::AssetsDir() / "demo" / ("place-" + std::to_string(place) + ".txt"), &error);
+  ASSERT_TRUE(demo) << error;
+  std::vector<double> at;
+  for (const auto& c : demo->commands()) at.push_back(c.at);
+  ASSERT_EQ(at.size(), 4u) << "a demo is a press, a release, a press in the air and its release";
+  for (int skin = 0; skin < 4; ++skin) {
+    SCOPED_TRACE("character " + std::to_string(skin));
+    MainRound r(place, skin);
+    testing_support::LoadOrFail(*r.engine, "main");
+    std::ostringstream lines;
+    app::RoundLog log(lines);
+    r.engine->RunFrame();
+    log.AfterFrame(*r.engine);
+    // The same times, counted from the round's first frame of play as the sweep counts them.
+    auto outcome = app::PlayRound(*r.engine, {at[0], at[1], at[2], at[3]}, log, 12);
+    ASSERT_TRUE(outcome.has_value()) << "the round never ended";
+    EXPECT_EQ(outcome->ending, "landing");
+    EXPECT_FALSE(outcome->roundFailed);
+  }
+}
+
+// Every place, easy to hard; the heights rise so that a double flip is reachable from the
+// fourth and a triple at the last.
+INSTANTIATE_TEST_SUITE_P(Places, WinningTimeline, testing::Range(0, 6));
 
 // The garden's earlier demo lets go early: the figure comes down upright with a little of its
 // backflip still to turn. A player sees a backflip, and it counts as one.
 TEST(LandingShortOfAWholeTurn, FinishesTheTurnItComesDownIn) {
   MainRound r(0);
-  r.engine->SetScript(testing_support::Script("at 0.5 down\nat 1.45 up\nat 1.55 down\nat 2.75 up\n"));
+  r.engine->SetScript(testing_support::Script("at 0.5 down\nat 1.0 up\nat 1.1 down\nat 2.3 up\n"));
   testing_support::LoadOrFail(*r.engine, "main");
   std::ostringstream lines;
   app::RoundLog log(lines);
@@ -119,7 +150,7 @@ TEST(Determinism, TheSameTimelinePlaysTheSameRoundBitForBit) {
 TEST(Determinism, TheHarbourDemoRoundMatchesItsRecordedHash) {
   // Recorded from this build; a change to the physics, the animation, the content or the way
   // flips are counted changes it.
-  constexpr uint64_t kGolden = 17609406251340845149ull;
+  constexpr uint64_t kGolden = 7002093692600155343ull;
   const uint64_t h = RoundHash(1);
   EXPECT_EQ(h, kGolden) << "actual hash: " << h;
 }

@@ -1,5 +1,7 @@
 #include "platform/render/components.h"
 
+#include <cmath>
+
 #include "platform/object/world.h"
 #include "platform/render/particles.h"
 #include "platform/scene/registry.h"
@@ -35,7 +37,10 @@ void FollowCamera::Follow() {
   if (!camera) return;
   const Transform& view = camera->transform();
   const Quat turn = view.rotation();
-  transform().SetPositionAndRotation(view.position() + turn * offset, turn * Quat::Euler(rotation));
+  Vec3 at = offset;
+  if (referenceFieldOfView > 0 && camera->fieldOfView > 0)
+    at.z *= std::tan(referenceFieldOfView * kDegToRad / 2) / std::tan(camera->fieldOfView * kDegToRad / 2);
+  transform().SetPositionAndRotation(view.position() + turn * at, turn * Quat::Euler(rotation));
 }
 
 void RegisterRenderComponents(ComponentRegistry& registry) {

@@ -74,9 +74,13 @@ class FollowCamera : public Component {
  public:
   Vec3 offset{0, 0, 5};  // metres in the camera's own axes: x right, y up, z ahead
   Vec3 rotation{};       // Euler degrees, relative to the camera's orientation
+  // The lens the offset was set for, degrees (0: none). Under a wider or narrower lens the
+  // distance ahead scales so the thing keeps its size and its place on screen.
+  float referenceFieldOfView = 0;
   void Fields(FieldVisitor& v) override {
     v("offset", offset);
     v("rotation", rotation);
+    v("referenceFieldOfView", referenceFieldOfView);
   }
   void OnEnable() override { Follow(); }
   void Update() override { Follow(); }
