@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-#include "core/register_game.h"
+#include "app/register_game.h"
 #include "platform/audio/audio.h"
 #include "platform/engine/engine.h"
 #include "platform/input/script.h"

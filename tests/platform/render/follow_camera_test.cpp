@@ -49,7 +49,7 @@ TEST(FollowCamera, WithoutACameraItStaysWhereItIs) {
 }
 
 TEST(FollowCamera, UnderAnotherLensItKeepsItsSizeAndPlaceOnScreen) {
-  auto engine = testing_support::MakeEngine({.registerGame = false});
+  auto engine = testing_support::MakePlatformEngine();
   auto& camera = engine->world().CreateObject("Camera").AddComponent<platform::Camera>();
   auto& stand = engine->world().CreateObject("Stand");
   auto& follow = stand.AddComponent<platform::FollowCamera>();
