@@ -124,6 +124,7 @@ nlohmann::json RunBot(platform::Engine& engine, const BotOptions& options, Round
   std::mt19937_64 random(options.seed);
   int landings = 0, targetLandings = 0, ragdolls = 0, unfinished = 0;
   int played = 0;
+  std::string stopped;  // why the bot ended before its rounds were played
 
   while (played < options.rounds && !engine.quitRequested()) {
     // Wait for the round to begin (the scene starts in play after a restart).
@@ -133,7 +134,10 @@ nlohmann::json RunBot(platform::Engine& engine, const BotOptions& options, Round
       engine.RunFrame();
       log.AfterFrame(engine);
     }
-    if (!log.roundStarted()) break;
+    if (!log.roundStarted()) {
+      if (!engine.quitRequested()) stopped = "round " + std::to_string(played + 1) + " did not begin within 600 frames";
+      break;
+    }
     if (auto* manager = engine.world().FindFirstActive<game::GameManager>(); manager && !options.place) {
       // It reads the stored place and character in its Start: a scene loaded this frame has not run it yet.
       if (!manager->started()) {
@@ -190,9 +194,15 @@ nlohmann::json RunBot(platform::Engine& engine, const BotOptions& options, Round
       }
     }
   }
-  return {{"event", "bot"},         {"rounds", played},         {"landings", landings},
-          {"targetLandings", targetLandings}, {"ragdolls", ragdolls}, {"unfinished", unfinished},
-          {"seed", options.seed}};
+  nlohmann::json summary = {{"event", "bot"},         {"rounds", played},         {"landings", landings},
+                             {"targetLandings", targetLandings}, {"ragdolls", ragdolls}, {"unfinished", unfinished},
+                             {"seed", options.seed}};
+  if (played < options.rounds) {
+    if (stopped.empty() && !engine.sceneLoadError().empty()) stopped = engine.sceneLoadError();
+    if (stopped.empty()) stopped = "the game asked to quit";
+    summary["stopped"] = stopped;
+  }
+  return summary;
 }
 
 }  // namespace app

@@ -43,6 +43,7 @@ struct BotOptions {
 // Plays on a loaded scene until `rounds` rounds have ended (or are stuck), printing each
 // round's line through `log`. Returns the summary:
 // {"event":"bot","rounds":N,"landings":…,"targetLandings":…,"ragdolls":…,"unfinished":…,"seed":S}
+// and, when it played fewer rounds than asked, "stopped": why.
 nlohmann::json RunBot(platform::Engine& engine, const BotOptions& options, RoundLog& log);
 
 }  // namespace app

@@ -5,12 +5,16 @@
 #include <cstdlib>
 
 #include "platform/system/numbers.h"
+#include "platform/system/printable.h"
 
 namespace app {
 
 namespace {
 
 using platform::ParseNumber;
+
+// A value from the command line inside a message: escaped and cut short.
+std::string Shown(const std::string& value) { return platform::Printable(value, 40); }
 
 }  // namespace
 
@@ -34,14 +38,14 @@ bool ParseHoldRange(const std::string& text, HoldRange& out, std::string* error)
     return false;
   };
   if (b == std::string::npos || text.find(':', b + 1) != std::string::npos)
-    return fail("'" + text + "' is not FROM:TO:STEP");
+    return fail("'" + Shown(text) + "' is not FROM:TO:STEP");
   if (!ParseNumber(text.substr(0, a), r.from) || !ParseNumber(text.substr(a + 1, b - a - 1), r.to) ||
       !ParseNumber(text.substr(b + 1), r.step) || !std::isfinite(r.from) || !std::isfinite(r.to) ||
       !std::isfinite(r.step))
-    return fail("'" + text + "' is not FROM:TO:STEP in seconds");
-  if (r.from < 0 || r.to < r.from) return fail("'" + text + "' needs 0 <= FROM <= TO");
-  if (r.step <= 0) return fail("'" + text + "' needs a STEP above 0");
-  if (r.Count() > 1000) return fail("'" + text + "' has more than 1000 values");
+    return fail("'" + Shown(text) + "' is not FROM:TO:STEP in seconds");
+  if (r.from < 0 || r.to < r.from) return fail("'" + Shown(text) + "' needs 0 <= FROM <= TO");
+  if (r.step <= 0) return fail("'" + Shown(text) + "' needs a STEP above 0");
+  if (r.Count() > 1000) return fail("'" + Shown(text) + "' has more than 1000 values");
   out = r;
   return true;
 }
@@ -140,6 +144,16 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string* error) {
       }
       return true;
     };
+    // An empty folder or file name would quietly mean "here" or "the default" (with --data,
+    // the player's own data folder): refused.
+    auto needPath = [&](const std::string* v, const std::string& what) {
+      if (!need(v, what)) return false;
+      if (v->empty()) {
+        if (error) *error = a + " takes " + what + ", not an empty path";
+        return false;
+      }
+      return true;
+    };
     // Negative values ("prefs set K -1") are words, not options.
     if (o.command == Options::Command::Prefs && a.rfind("--", 0) != 0 && a != "-h") {
       o.prefsArgs.push_back(a);
@@ -156,77 +170,85 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string* error) {
       o.debugDraw = true;
     } else if (a == "--scene") {
       auto v = value("a name");
-      if (!need(v, "a scene name")) return std::nullopt;
+      if (!needPath(v, "a scene name")) return std::nullopt;
       o.scene = *v;
     } else if (a == "--data") {
       auto v = value("a folder");
-      if (!need(v, "a folder")) return std::nullopt;
+      if (!needPath(v, "a folder")) return std::nullopt;
       o.dataDir = *v;
     } else if (a == "--assets") {
       auto v = value("a folder");
-      if (!need(v, "a folder")) return std::nullopt;
+      if (!needPath(v, "a folder")) return std::nullopt;
       o.assetsDir = *v;
     } else if (a == "--lang") {
       auto v = value("ru or en");
       if (!need(v, "ru or en")) return std::nullopt;
-      if (*v != "ru" && *v != "en") return fail("--lang takes ru or en, not '" + *v + "'");
+      if (*v != "ru" && *v != "en") return fail("--lang takes ru or en, not '" + Shown(*v) + "'");
       o.language = *v;
     } else if (a == "--frames") {
       auto v = value("a count");
       long long n = 0;
       if (!need(v, "a number of frames")) return std::nullopt;
-      if (!ParseNumber(*v, n) || n < 0 || n > INT_MAX) return fail("--frames takes a whole number, not '" + *v + "'");
+      if (!ParseNumber(*v, n) || n < 0 || n > INT_MAX)
+        return fail("--frames takes a whole number from 0 to 2147483647, not '" + Shown(*v) + "'");
       o.frames = n;
     } else if (a == "--seconds") {
       auto v = value("seconds");
       double s = 0;
       if (!need(v, "a number of seconds")) return std::nullopt;
-      if (!ParseNumber(*v, s) || !std::isfinite(s) || s < 0) return fail("--seconds takes a number, not '" + *v + "'");
+      if (!ParseNumber(*v, s) || !std::isfinite(s) || s < 0)
+        return fail("--seconds takes a number of seconds, 0 or more, not '" + Shown(*v) + "'");
       o.seconds = s;
     } else if (a == "--script") {
       auto v = value("a file");
-      if (!need(v, "a file")) return std::nullopt;
+      if (!needPath(v, "a file")) return std::nullopt;
       o.script = *v;
     } else if (a == "--round") {
       auto v = value("a place");
       int n = 0;
       if (!need(v, "a place index")) return std::nullopt;
-      if (!ParseNumber(*v, n) || n < 0) return fail("--round takes a place index, not '" + *v + "'");
+      if (!ParseNumber(*v, n) || n < 0)
+        return fail("--round takes a place index from 0 to 2147483647, not '" + Shown(*v) + "'");
       o.round = n;
     } else if (a == "--trace") {
       auto v = value("a file");
-      if (!need(v, "a file")) return std::nullopt;
+      if (!needPath(v, "a file")) return std::nullopt;
       o.trace = *v;
     } else if (a == "--bot") {
       auto v = value("rounds");
       int n = 0;
       if (!need(v, "a number of rounds")) return std::nullopt;
-      if (!ParseNumber(*v, n) || n < 1) return fail("--bot takes a number of rounds, not '" + *v + "'");
+      if (!ParseNumber(*v, n) || n < 1)
+        return fail("--bot takes a number of rounds from 1 to 2147483647, not '" + Shown(*v) + "'");
       o.botRounds = n;
     } else if (a == "--seed") {
       auto v = value("a seed");
       unsigned long long s = 0;
       if (!need(v, "a seed")) return std::nullopt;
-      if (!ParseNumber(*v, s)) return fail("--seed takes a whole number, not '" + *v + "'");
+      if (!ParseNumber(*v, s))
+        return fail("--seed takes a whole number from 0 to 18446744073709551615, not '" + Shown(*v) + "'");
       o.seed = s;
     } else if (a == "--sweep") {
       auto v = value("a place");
       int n = 0;
       if (!need(v, "a place index")) return std::nullopt;
-      if (!ParseNumber(*v, n) || n < 0) return fail("--sweep takes a place index, not '" + *v + "'");
+      if (!ParseNumber(*v, n) || n < 0)
+        return fail("--sweep takes a place index from 0 to 2147483647, not '" + Shown(*v) + "'");
       if (o.command != Options::Command::Play) return fail("--sweep is a command of its own");
       o.command = Options::Command::Sweep;
       o.sweepPlace = n;
     } else if (a == "--out") {
       auto v = value("a file");
-      if (!need(v, "a file")) return std::nullopt;
+      if (!needPath(v, "a file")) return std::nullopt;
       o.sweepOut = *v;
       sweepOnly.push_back(a);
     } else if (a == "--character" || a == "--trick" || a == "--jobs") {
       auto v = value("a number");
       int n = 0;
       if (!need(v, "a number")) return std::nullopt;
-      if (!ParseNumber(*v, n) || n < (a == "--jobs" ? 1 : 0)) return fail(a + " takes a whole number, not '" + *v + "'");
+      if (!ParseNumber(*v, n) || n < (a == "--jobs" ? 1 : 0))
+        return fail(a + " takes a whole number from " + (a == "--jobs" ? "1" : "0") + " to 2147483647, not '" + Shown(*v) +
+                    "'");
       if (a == "--character") o.sweepCharacter = n;
       else if (a == "--trick") o.sweepTrick = n;
       else o.sweepJobs = n;
@@ -243,15 +265,15 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string* error) {
       if (*v == "debug") o.logLevel = platform::LogLevel::Debug;
       else if (*v == "info") o.logLevel = platform::LogLevel::Info;
       else if (*v == "error") o.logLevel = platform::LogLevel::Error;
-      else return fail("--log-level takes debug, info or error, not '" + *v + "'");
+      else return fail("--log-level takes debug, info or error, not '" + Shown(*v) + "'");
     } else if (a == "--ads") {
       auto v = value("settings");
       if (!need(v, "off or fill=F,latency=S,watch=S,fail=MESSAGE")) return std::nullopt;
       std::string why;
       if (*v == "off") o.adsOff = true;
-      else if (!platform::SimulatedAdSettings::Parse(*v, o.adSettings, &why)) return fail("--ads: " + why);
+      else if (!platform::SimulatedAdSettings::Parse(*v, o.adSettings, &why)) return fail("--ads: " + platform::Printable(why, 160));
     } else {
-      return fail("unknown option '" + a + "' (see --help)");
+      return fail("unknown option '" + Shown(a) + "' (see --help)");
     }
   }
   if (o.command == Options::Command::Prefs) {
@@ -261,7 +283,8 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string* error) {
     if (!ok) return fail("prefs takes: list | get KEY | set KEY INT | delete KEY");
     if (p[0] == "set") {
       int v = 0;
-      if (!ParseNumber(p[2], v)) return fail("prefs set takes a whole number, not '" + p[2] + "'");
+      if (!ParseNumber(p[2], v))
+        return fail("prefs set takes a whole number from -2147483648 to 2147483647, not '" + Shown(p[2]) + "'");
     }
   }
   if (o.frames && o.seconds) return fail("give --frames or --seconds, not both");

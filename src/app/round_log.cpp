@@ -7,6 +7,7 @@
 #include "core/game_manager.h"
 #include "platform/engine/engine.h"
 #include "platform/object/world.h"
+#include "platform/system/printable.h"
 #include "player/player_controller.h"
 
 namespace app {
@@ -71,13 +72,24 @@ void AddRoundOutcome(platform::Engine& engine, nlohmann::json& report) {
 }
 
 bool RoundLog::OpenTrace(const std::string& path, std::string* error) {
+  tracePath_ = path;
   trace_.open(path, std::ios::out | std::ios::trunc);
   if (!trace_) {
-    if (error) *error = "cannot write the trace file '" + path + "'";
+    if (error) *error = "cannot write the trace file '" + platform::Printable(path) + "'";
     return false;
   }
   trace_ << "time,state,pitch,flips,spin,trickMeter,height,turns\n";
   return true;
+}
+
+bool RoundLog::CloseTrace(std::string* error) {
+  if (!trace_.is_open()) return true;
+  trace_.flush();
+  const bool written = trace_.good();
+  trace_.close();
+  if (!written && error)
+    *error = "could not write the trace file '" + platform::Printable(tracePath_) + "' (is the disk full?)";
+  return written;
 }
 
 double RoundLog::roundTime(platform::Engine& engine) const {

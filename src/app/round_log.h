@@ -46,6 +46,8 @@ class RoundLog {
   // is the backward rotation the flips are counted from); false and the reason when it
   // cannot be written.
   bool OpenTrace(const std::string& path, std::string* error);
+  // Ends the trace; false and the reason when some of it could not be written.
+  bool CloseTrace(std::string* error);
 
   void AfterFrame(platform::Engine& engine);
   // One more line among the round lines.
@@ -63,6 +65,7 @@ class RoundLog {
 
   std::ostream* out_;
   std::ofstream trace_;
+  std::string tracePath_;
   int seenLoads_ = -1;
   bool started_ = false;
   bool reported_ = false;

@@ -63,6 +63,14 @@ class StoreMessages {
 
 std::filesystem::path StorePath(const std::filesystem::path& dataDir) { return dataDir / "prefs.sqlite3"; }
 
+// 0 when everything printed reached standard output, else 1 with a line saying so.
+int Written(std::ostream& out, std::ostream& err) {
+  out.flush();
+  if (out) return 0;
+  err << "somersault: could not write to standard output (is it closed, or the disk full?)\n";
+  return 1;
+}
+
 // Seconds a headless run lasts when neither --frames nor --seconds is given.
 double DefaultHeadlessSeconds(const platform::Engine& engine) {
   // Long enough after the last scripted input to see the end-of-round screen.
@@ -120,7 +128,7 @@ int RunPrefs(const Options& options, std::ostream& out, std::ostream& err) {
     }
     if (a[0] == "list") {
       for (auto& e : store->List()) out << shown(e.key) << " = " << shown(e.text) << "\n";
-      return 0;
+      return Written(out, err);
     }
     if (!store->HasKey(a[1])) {
       err << "somersault prefs: no key '" << platform::Printable(a[1]) << "'\n";
@@ -128,7 +136,7 @@ int RunPrefs(const Options& options, std::ostream& out, std::ostream& err) {
     }
     for (auto& e : store->List())
       if (e.key == a[1]) out << shown(e.text) << "\n";
-    return 0;
+    return Written(out, err);
   }
   if (a[0] == "set") store->SetInt(a[1], std::stoi(a[2]));
   else store->Delete(a[1]);
@@ -142,6 +150,38 @@ int RunPrefs(const Options& options, std::ostream& out, std::ostream& err) {
 }
 
 int RunGame(const Options& options, std::ostream& out, std::ostream& err) {
+  // Everything the run keeps lives here: in a browser the frame loop outlives this call.
+  struct Session {
+    std::unique_ptr<WindowSession> window;
+    std::unique_ptr<platform::Engine> engine;
+    std::unique_ptr<RoundLog> rounds;
+  };
+  auto session = std::make_shared<Session>();
+
+  // Everything the command line names is checked before anything is written: a mistake
+  // leaves the store (and the player's next launch) as it was.
+  const bool headless = options.headless || options.botRounds;
+  std::optional<platform::InputScript> script;
+  if (!options.script.empty()) {
+    // A headless run's length is known in advance; a window's frames are real time.
+    double runEnd = platform::InputScript::kMaxSeconds;
+    if (options.seconds) runEnd = *options.seconds;
+    else if (options.frames && headless) runEnd = static_cast<double>(*options.frames) * platform::EngineOptions{}.frameDelta;
+    std::string error;
+    script = platform::InputScript::Load(options.script, &error, runEnd);
+    if (!script) {
+      err << error << "\n";
+      return 2;
+    }
+  }
+  session->rounds = std::make_unique<RoundLog>(out);
+  RoundLog& rounds = *session->rounds;
+  std::string error;
+  if (!options.trace.empty() && !rounds.OpenTrace(options.trace.string(), &error)) {
+    err << error << "\n";
+    return 2;
+  }
+
   std::filesystem::path dataDir = options.dataDir.empty() ? DefaultDataDir() : options.dataDir;
   std::error_code ec;
   std::filesystem::create_directories(dataDir, ec);
@@ -153,18 +193,10 @@ int RunGame(const Options& options, std::ostream& out, std::ostream& err) {
   auto store = platform::SqlitePrefStore::Open(StorePath(dataDir), storeMessages.Options());
   // The engine owns it from here on; a pointer, as the run may outlive this call (a browser).
   platform::SqlitePrefStore* savedTo = store.get();
-  // Everything the run keeps lives here: in a browser the frame loop outlives this call.
-  struct Session {
-    std::unique_ptr<WindowSession> window;
-    std::unique_ptr<platform::Engine> engine;
-    std::unique_ptr<RoundLog> rounds;
-  };
-  auto session = std::make_shared<Session>();
-
   // The window comes first: the engine starts at its drawable size.
   // The bot plays headless frames as fast as it can.
   const WindowLibrary* library = nullptr;
-  if (!options.headless && !options.botRounds) {
+  if (!headless) {
     std::string why;
     platform::WindowOptions wo;
     wo.title = kGameTitle;
@@ -195,17 +227,8 @@ int RunGame(const Options& options, std::ostream& out, std::ostream& err) {
   storeMessages.SendTo(engine.log());
   if (!noSound.empty()) engine.log().Info(noSound + "; playing without sound");
 
-  if (!options.script.empty()) {
-    std::string error;
-    auto script = platform::InputScript::Load(options.script, &error);
-    if (!script) {
-      err << error << "\n";
-      return 2;
-    }
-    engine.SetScript(std::move(*script));
-  }
+  if (script) engine.SetScript(std::move(*script));
 
-  std::string error;
   if (!engine.LoadScene(options.scene, &error)) {
     err << "cannot start: " << error << "\n";
     return 1;
@@ -219,12 +242,6 @@ int RunGame(const Options& options, std::ostream& out, std::ostream& err) {
     }
   }
 
-  session->rounds = std::make_unique<RoundLog>(out);
-  RoundLog& rounds = *session->rounds;
-  if (!options.trace.empty() && !rounds.OpenTrace(options.trace.string(), &error)) {
-    err << error << "\n";
-    return 2;
-  }
   // Pointers, not references: in a browser these run after this function has returned.
   platform::Engine* live = &engine;
   RoundLog* liveRounds = &rounds;
@@ -244,13 +261,30 @@ int RunGame(const Options& options, std::ostream& out, std::ostream& err) {
     if (report) out << BuildReport(e).dump() << std::endl;
     for (auto& p : e.scriptProblems()) err << p << "\n";
     int code = e.scriptProblems().empty() ? 0 : 3;
+    // Output that did not reach its file is a failed run, whatever else went well.
+    std::string why;
+    if (!session->rounds->CloseTrace(&why)) {
+      err << why << "\n";
+      code = std::max(code, 1);
+    }
+    out.flush();
+    if (!out) {
+      err << "could not write the round lines or the report to standard output (is it closed, or the disk full?)\n";
+      code = std::max(code, 1);
+    }
     // A change the store could not save by the end (it has named each one) fails the run.
     if (!savedTo->Flush(platform::SqlitePrefStore::kBusyWindow)) code = std::max(code, 1);
     return code;
   };
 
   if (options.botRounds) {
-    out << RunBot(engine, {*options.botRounds, options.seed, options.round}, rounds).dump() << std::endl;
+    const nlohmann::json summary = RunBot(engine, {*options.botRounds, options.seed, options.round}, rounds);
+    out << summary.dump() << std::endl;
+    if (summary.contains("stopped")) {
+      err << "the bot played " << summary["rounds"].get<int>() << " of " << *options.botRounds
+          << " rounds: " << summary["stopped"].get<std::string>() << "\n";
+      return std::max(1, finish());
+    }
   } else if (window) {
     return window->Run(engine, {options.frames, options.seconds},
                        [live, liveRounds](long long frame) {

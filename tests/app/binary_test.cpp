@@ -67,11 +67,14 @@ class Binary : public testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(fs::exists(SOMERSAULT_TEST_BINARY)) << "build the somersault target first"; }
 
-  Outcome Somersault(const std::vector<std::string>& args) {
+  // `stdoutTo`: where standard output goes instead of a file the outcome reads ("> /dev/full").
+  Outcome Somersault(const std::vector<std::string>& args, const std::string& stdoutTo = "") {
     std::string command = Quoted(SOMERSAULT_TEST_BINARY);
     for (auto& a : args) command += " " + Quoted(a);
     fs::path out = scratch_.path() / "stdout", err = scratch_.path() / "stderr";
-    command += " > " + Quoted(out.string()) + " 2> " + Quoted(err.string()) + " < /dev/null";
+    fs::remove(out);
+    command += (stdoutTo.empty() ? " > " + Quoted(out.string()) : " " + stdoutTo) + " 2> " + Quoted(err.string()) +
+               " < /dev/null";
     int status = std::system(command.c_str());
     Outcome r;
     r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -332,6 +335,85 @@ TEST_F(Binary, ABotRunOnABusyStorePlaysEveryRoundAndSaysWhatItCouldNotSave) {
   EXPECT_THAT(r.err, HasSubstr("kept in memory"));
   EXPECT_NE(r.exitCode, 0) << "what could not be saved is a failure of the run";
   EXPECT_EQ(Prefs({"get", "BestFlipCount"}).out, "40\n");
+}
+
+TEST_F(Binary, ARunRefusedForAnyOfItsOptionsLeavesTheStoreAsItWas) {
+  ASSERT_EQ(Prefs({"set", "BestFlipCount", "4"}).exitCode, 0);
+  const fs::path late = scratch_.path() / "late.txt";
+  WriteFile(late, "at 0.5 down\nat 30 up\n");
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"a missing script", {"--script", (scratch_.path() / "no-such.txt").string()}, "no-such.txt"},
+      {"a script line after the end of the run", {"--script", late.string(), "--seconds", "5"},
+       "past the end of the run at 5 s"},
+      {"a trace that cannot be written", {"--trace", (scratch_.path() / "no-folder" / "t.csv").string()}, "trace file"},
+      {"a scene that is not there", {"--scene", "nowhere"}, "no such scene in " + std::string(SOMERSAULT_SOURCE_ASSETS)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> args = {"--headless", "--data", data(), "--round", "1"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    Outcome r = Somersault(args);
+    EXPECT_NE(r.exitCode, 0);
+    EXPECT_THAT(r.err, HasSubstr(c.message));
+    EXPECT_EQ(Prefs({"list"}).out, "BestFlipCount = 4\n") << "no restart flag, no place";
+    EXPECT_EQ(Report(PlayFiveFrames())["state"], "Menu") << "the next launch opens on the menu";
+  }
+}
+
+TEST_F(Binary, AnEmptyDataFolderIsRefusedInsteadOfMeaningThePlayersOwn) {
+  const char* was = std::getenv("XDG_DATA_HOME");
+  const std::string saved = was ? was : "";
+  setenv("XDG_DATA_HOME", scratch_.path().c_str(), 1);
+  Outcome play = Somersault({"--headless", "--frames", "5", "--data", ""});
+  Outcome prefs = Somersault({"prefs", "set", "BestFlipCount", "0", "--data", ""});
+  if (was) setenv("XDG_DATA_HOME", saved.c_str(), 1);
+  else unsetenv("XDG_DATA_HOME");
+  for (const Outcome& r : {play, prefs}) {
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_THAT(r.err, HasSubstr("--data takes a folder, not an empty path"));
+  }
+  EXPECT_FALSE(fs::exists(scratch_.path() / "somersault")) << "the default data folder is left alone";
+}
+
+TEST_F(Binary, ABotThatPlaysFewerRoundsThanAskedSaysWhyAndExitsNonZero) {
+  const fs::path quit = scratch_.path() / "quit.txt";
+  WriteFile(quit, "at 3 quit\n");
+  Outcome r = Somersault({"--headless", "--data", data(), "--bot", "50", "--script", quit.string()});
+  EXPECT_EQ(r.exitCode, 1);
+  auto summary = Report(r);
+  EXPECT_LT(summary["rounds"].get<int>(), 50);
+  EXPECT_EQ(summary["stopped"], "the game asked to quit");
+  EXPECT_THAT(r.err, HasSubstr("of 50 rounds: the game asked to quit"));
+}
+
+TEST_F(Binary, OutputThatCannotBeWrittenFailsTheRunWithAMessage) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::string stdoutTo;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"the report on a full disk", {"--headless", "--data", data(), "--frames", "5", "--report"}, "> /dev/full",
+       "standard output"},
+      {"the report on a closed output", {"--headless", "--data", data(), "--frames", "5", "--report"}, ">&-",
+       "standard output"},
+      {"the trace on a full disk", {"--headless", "--data", data(), "--frames", "30", "--trace", "/dev/full"}, "",
+       "trace file '/dev/full'"},
+      {"the store tool's list on a full disk", {"prefs", "list", "--data", data()}, "> /dev/full", "standard output"},
+  };
+  ASSERT_EQ(Prefs({"set", "BestFlipCount", "4"}).exitCode, 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Outcome r = Somersault(c.args, c.stdoutTo);
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_THAT(r.err, HasSubstr(c.message));
+  }
 }
 
 }  // namespace

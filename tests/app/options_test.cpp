@@ -205,8 +205,27 @@ INSTANTIATE_TEST_SUITE_P(
         BadCommandLine{"prefs_set_not_a_number", {"prefs", "set", "K", "x"}, {"prefs set", "'x'"}},
         BadCommandLine{"prefs_set_too_big", {"prefs", "set", "K", "99999999999"}, {"prefs set", "'99999999999'"}},
         BadCommandLine{"prefs_extra_word", {"prefs", "list", "all"}, {"prefs takes"}},
-        BadCommandLine{"render_pictures_without_folder", {"render-pictures"}, {"render-pictures", "folder"}}),
+        BadCommandLine{"render_pictures_without_folder", {"render-pictures"}, {"render-pictures", "folder"}},
+        BadCommandLine{"data_empty", {"--headless", "--data", ""}, {"--data", "not an empty path"}},
+        BadCommandLine{"prefs_data_empty", {"prefs", "list", "--data", ""}, {"--data", "not an empty path"}},
+        BadCommandLine{"assets_empty", {"--assets", ""}, {"--assets", "not an empty path"}},
+        BadCommandLine{"script_empty", {"--script", ""}, {"--script", "not an empty path"}},
+        BadCommandLine{"trace_empty", {"--trace", ""}, {"--trace", "not an empty path"}},
+        BadCommandLine{"scene_empty", {"--scene", ""}, {"--scene", "not an empty path"}},
+        BadCommandLine{"frames_limits_stated", {"--frames", "x"}, {"from 0 to 2147483647"}},
+        BadCommandLine{"bot_limits_stated", {"--bot", "0"}, {"from 1 to 2147483647"}},
+        BadCommandLine{"seed_limits_stated", {"--seed", "x"}, {"from 0 to 18446744073709551615"}},
+        BadCommandLine{"prefs_value_limits_stated", {"prefs", "set", "K", "x"}, {"from -2147483648 to 2147483647"}},
+        BadCommandLine{"option_with_control_characters", {"--fa\x1b[2Jst"}, {"'--fa\\x1b[2Jst'"}},
+        BadCommandLine{"huge_value_cut_short", {"--lang", std::string(5000, 'r')}, {"'rrrr", "...'"}}),
     [](const testing::TestParamInfo<BadCommandLine>& p) { return p.param.name; });
+
+TEST(ParseOptions, MessagesEchoNoControlCharactersAndStayShort) {
+  std::string error;
+  EXPECT_FALSE(Parse({"--lang", "e\x07n" + std::string(5000, 'n')}, &error));
+  EXPECT_EQ(error.find('\x07'), std::string::npos);
+  EXPECT_LT(error.size(), 200u);
+}
 
 TEST(ParseOptions, HelpWinsOverEverythingAfterIt) {
   std::string error;

@@ -327,6 +327,10 @@ class AnimationSystem {
   // On failure returns null and *error names the file and the fault.
   std::shared_ptr<const AnimationGraph> LoadGraph(std::string_view path, std::string* error);
   std::shared_ptr<const AnimationClip> LoadClip(std::string_view path, std::string* error);
+  // The same from text in memory, not cached (tools and fuzzing); `label` names it in
+  // messages. Clip files a graph refers to are still loaded by path.
+  std::shared_ptr<const AnimationGraph> ParseGraph(std::string_view text, const std::string& label, std::string* error);
+  std::shared_ptr<const AnimationClip> ParseClip(std::string_view text, const std::string& label, std::string* error);
 
   size_t animatorCount() const { return animators_.size(); }
 

@@ -210,7 +210,7 @@ bool ReadFile(const std::filesystem::path& file, std::string& text) {
 
 // The file's text through the scene's reader into `fields`.
 template <class Fields>
-void ReadRecords(Scenes& scenes, const std::string& text, const std::string& label, Fields& fields) {
+void ReadRecords(Scenes& scenes, std::string_view text, const std::string& label, Fields& fields) {
   json j;
   std::string why;
   if (!ParseJsonText(text, j, &why)) Refuse("", why);
@@ -545,21 +545,38 @@ int AnimationGraph::FindState(int layer, std::string_view name) const {
   return -1;
 }
 
+std::shared_ptr<const AnimationClip> AnimationSystem::ParseClip(std::string_view text, const std::string& label,
+                                                                std::string* error) {
+  try {
+    ClipFields fields;
+    ReadRecords(engine_->scenes(), text, label, fields);
+    return std::make_shared<const AnimationClip>(BuildClip(fields, label));
+  } catch (const Refusal& r) {
+    if (error) *error = r.namesFile ? r.text : label + ": " + r.text;
+  }
+  return nullptr;
+}
+
+std::shared_ptr<const AnimationGraph> AnimationSystem::ParseGraph(std::string_view text, const std::string& label,
+                                                                  std::string* error) {
+  try {
+    GraphFields fields;
+    ReadRecords(engine_->scenes(), text, label, fields);
+    return GraphBuilder(*this, label).Build(fields);
+  } catch (const Refusal& r) {
+    if (error) *error = r.namesFile ? r.text : label + ": " + r.text;
+  }
+  return nullptr;
+}
+
 std::shared_ptr<const AnimationClip> AnimationSystem::LoadClip(std::string_view path, std::string* error) {
   auto it = clips_.find(path);
   if (it == clips_.end()) {
     ClipEntry entry;
     const std::string label(path);
     std::string text;
-    try {
-      if (!ReadFile(engine_->scenes().assetsDir() / label, text))
-        Refuse("", "clip file not found under " + engine_->scenes().assetsDir().string());
-      ClipFields fields;
-      ReadRecords(engine_->scenes(), text, label, fields);
-      entry.clip = std::make_shared<const AnimationClip>(BuildClip(fields, label));
-    } catch (const Refusal& r) {
-      entry.error = r.namesFile ? r.text : label + ": " + r.text;
-    }
+    if (ReadFile(engine_->scenes().assetsDir() / label, text)) entry.clip = ParseClip(text, label, &entry.error);
+    else entry.error = label + ": clip file not found under " + engine_->scenes().assetsDir().string();
     it = clips_.emplace(label, std::move(entry)).first;
   }
   if (!it->second.clip && error) *error = it->second.error;
@@ -572,15 +589,8 @@ std::shared_ptr<const AnimationGraph> AnimationSystem::LoadGraph(std::string_vie
     GraphEntry entry;
     const std::string label(path);
     std::string text;
-    try {
-      if (!ReadFile(engine_->scenes().assetsDir() / label, text))
-        Refuse("", "graph file not found under " + engine_->scenes().assetsDir().string());
-      GraphFields fields;
-      ReadRecords(engine_->scenes(), text, label, fields);
-      entry.graph = GraphBuilder(*this, label).Build(fields);
-    } catch (const Refusal& r) {
-      entry.error = r.namesFile ? r.text : label + ": " + r.text;
-    }
+    if (ReadFile(engine_->scenes().assetsDir() / label, text)) entry.graph = ParseGraph(text, label, &entry.error);
+    else entry.error = label + ": graph file not found under " + engine_->scenes().assetsDir().string();
     it = graphs_.emplace(label, std::move(entry)).first;
   }
   if (!it->second.graph && error) *error = it->second.error;

@@ -1,10 +1,14 @@
 #include "platform/input/script.h"
 
 #include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 
 #include "platform/system/numbers.h"
+#include "platform/system/printable.h"
 
 namespace platform {
 
@@ -22,9 +26,25 @@ bool Number(const std::string& s, double& out) {
   return ParseNumber(s, out) && std::isfinite(out);
 }
 
+// Pixels are floats: a number past ±3.4e38 would become an infinity.
+bool Pixels(const std::string& s, float& out) {
+  double d = 0;
+  if (!Number(s, d) || std::fabs(d) > FLT_MAX) return false;
+  out = static_cast<float>(d);
+  return true;
+}
+
+std::string Seconds(double s) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", s);
+  return text;
+}
+
 }  // namespace
 
-std::optional<InputScript> InputScript::Parse(std::string_view text, const std::string& label, std::string* error) {
+std::optional<InputScript> InputScript::Parse(std::string_view text, const std::string& label, std::string* error,
+                                              double runEnd) {
+  const double limit = std::min(runEnd, kMaxSeconds);
   InputScript script;
   int lineNo = 0;
   size_t pos = 0;
@@ -37,21 +57,20 @@ std::optional<InputScript> InputScript::Parse(std::string_view text, const std::
     auto w = Words(raw);
     if (w.empty()) continue;
     auto fail = [&](const std::string& why) {
-      if (error) *error = label + ":" + std::to_string(lineNo) + ": " + why + ": '" + std::string(raw) + "'";
+      if (error) *error = label + ":" + std::to_string(lineNo) + ": " + why + ": '" + Printable(raw) + "'";
       return std::nullopt;
     };
     ScriptCommand c;
     c.line = lineNo;
     if (w.size() < 3 || w[0] != "at") return fail("expected 'at SECONDS COMMAND ...'");
-    if (!Number(w[1], c.at) || c.at < 0) return fail("'" + w[1] + "' is not a time in seconds");
+    if (!Number(w[1], c.at) || c.at < 0) return fail("'" + Printable(w[1], 40) + "' is not a time in seconds");
     const std::string& verb = w[2];
     auto number = [&](size_t i, double& out) { return i < w.size() && Number(w[i], out); };
+    auto point = [&](size_t i, Vec2& out) { return i + 1 < w.size() && Pixels(w[i], out.x) && Pixels(w[i + 1], out.y); };
     auto optionalPoint = [&](size_t i) -> bool {
       if (w.size() == i) return true;
-      double x, y;
-      if (w.size() != i + 2 || !number(i, x) || !number(i + 1, y)) return false;
+      if (w.size() != i + 2 || !point(i, c.position)) return false;
       c.hasPosition = true;
-      c.position = {static_cast<float>(x), static_cast<float>(y)};
       return true;
     };
     if (verb == "down") {
@@ -70,7 +89,7 @@ std::optional<InputScript> InputScript::Parse(std::string_view text, const std::
       c.kind = ScriptCommand::Kind::Key;
       if (w.size() < 4 || w.size() > 5) return fail("expected 'key NAME [SECONDS]'");
       c.key = KeyFromName(w[3]);
-      if (c.key == Key::Unknown) return fail("unknown key '" + w[3] + "' (a letter, a digit, space, return, escape, ...)");
+      if (c.key == Key::Unknown) return fail("unknown key '" + Printable(w[3], 40) + "' (a letter, a digit, space, return, escape, ...)");
       c.text = std::string(KeyName(c.key));
       if (w.size() == 5 && (!number(4, c.duration) || c.duration < 0)) return fail("expected 'key NAME [SECONDS]'");
     } else if (verb == "click") {
@@ -79,17 +98,19 @@ std::optional<InputScript> InputScript::Parse(std::string_view text, const std::
       c.text = w[3];
     } else if (verb == "drag") {
       c.kind = ScriptCommand::Kind::Drag;
-      double dx, dy;
-      if (w.size() != 7 || !number(4, dx) || !number(5, dy) || !number(6, c.duration) || c.duration < 0)
+      if (w.size() != 7 || !point(4, c.delta) || !number(6, c.duration) || c.duration < 0)
         return fail("expected 'drag PATH DX DY SECONDS'");
       c.text = w[3];
-      c.delta = {static_cast<float>(dx), static_cast<float>(dy)};
     } else if (verb == "quit") {
       c.kind = ScriptCommand::Kind::Quit;
       if (w.size() != 3) return fail("'quit' takes nothing more");
     } else {
-      return fail("unknown command '" + verb + "'");
+      return fail("unknown command '" + Printable(verb, 40) + "'");
     }
+    if (c.at > limit) return fail("time " + Seconds(c.at) + " is past the end of the run at " + Seconds(limit) + " s");
+    // A hold may outlast a run that stops early, but no line outlasts a day of play.
+    if (c.at + c.duration > kMaxSeconds)
+      return fail("it lasts until " + Seconds(c.at + c.duration) + " s, past " + Seconds(kMaxSeconds) + " s");
     script.commands_.push_back(std::move(c));
   }
   std::stable_sort(script.commands_.begin(), script.commands_.end(),
@@ -97,7 +118,7 @@ std::optional<InputScript> InputScript::Parse(std::string_view text, const std::
   return script;
 }
 
-std::optional<InputScript> InputScript::Load(const std::filesystem::path& file, std::string* error) {
+std::optional<InputScript> InputScript::Load(const std::filesystem::path& file, std::string* error, double runEnd) {
   std::ifstream in(file);
   if (!in) {
     if (error) *error = file.string() + ": cannot open the script";
@@ -105,7 +126,7 @@ std::optional<InputScript> InputScript::Load(const std::filesystem::path& file, 
   }
   std::stringstream text;
   text << in.rdbuf();
-  return Parse(text.str(), file.string(), error);
+  return Parse(text.str(), file.string(), error, runEnd);
 }
 
 void InputScript::Emit(double now, Vec2 screenSize, const Locate& locate, std::vector<InputEvent>& out,
@@ -161,7 +182,7 @@ void InputScript::Emit(double now, Vec2 screenSize, const Locate& locate, std::v
       case ScriptCommand::Kind::Drag: {
         std::optional<Vec2> at = locate ? locate(c.text) : std::nullopt;
         if (!at) {
-          problems.push_back("script line " + std::to_string(c.line) + ": no visible widget at '" + c.text + "'");
+          problems.push_back("script line " + std::to_string(c.line) + ": no visible widget at '" + Printable(c.text) + "'");
           break;
         }
         out.push_back(event(K::PointerMove, *at));

@@ -38,9 +38,17 @@ struct ScriptCommand {
 
 class InputScript {
  public:
-  // Parses a timeline; on a malformed line returns nothing and names the line.
-  static std::optional<InputScript> Parse(std::string_view text, const std::string& label, std::string* error);
-  static std::optional<InputScript> Load(const std::filesystem::path& file, std::string* error);
+  // The latest time a line may give (its own time, and its end for hold, key and drag):
+  // one day of play, in seconds. A run with a set length refuses lines that start after it.
+  static constexpr double kMaxSeconds = 86400;
+
+  // Parses a timeline; on a malformed line returns nothing and names the line (quoting at
+  // most 80 bytes of it). Times past `runEnd` seconds (the run's length, when it has one)
+  // are refused; positions and offsets must be finite pixels.
+  static std::optional<InputScript> Parse(std::string_view text, const std::string& label, std::string* error,
+                                          double runEnd = kMaxSeconds);
+  static std::optional<InputScript> Load(const std::filesystem::path& file, std::string* error,
+                                         double runEnd = kMaxSeconds);
 
   // Finds the screen point of a widget by object path (the UI's centre of it).
   using Locate = std::function<std::optional<Vec2>(std::string_view path)>;

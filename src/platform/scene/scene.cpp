@@ -490,8 +490,12 @@ bool Scenes::ParseFile(const std::filesystem::path& file, const std::string& lab
   }
   std::stringstream text;
   text << in.rdbuf();
+  return ParseText(text.str(), label, out, error);
+}
+
+bool Scenes::ParseText(std::string_view text, const std::string& label, json& out, std::string* error) {
   std::string why;
-  if (!ParseJsonText(text.str(), out, &why)) {
+  if (!ParseJsonText(text, out, &why)) {
     if (error) *error = label + ": " + why;
     return false;
   }
@@ -499,6 +503,15 @@ bool Scenes::ParseFile(const std::filesystem::path& file, const std::string& lab
     if (error) *error = label + ": expected an object with an \"objects\" list";
     return false;
   }
+  return true;
+}
+
+bool Scenes::LoadText(std::string_view text, const std::string& label, std::string* error) {
+  json doc;
+  if (!ParseText(text, label, doc, error)) return false;
+  std::vector<GameObject*> roots;
+  if (!BuildFile(doc, label, roots, error)) return false;
+  engine_->world().Activate(roots);
   return true;
 }
 
@@ -526,7 +539,11 @@ bool Scenes::Load(std::string_view name, std::string* error) {
   for (auto& dir : extraSceneDirs_)
     if (!std::filesystem::exists(file)) file = dir / (std::string(name) + ".json");
   if (!std::filesystem::exists(file)) {
-    if (error) *error = "scenes/" + std::string(name) + ".json: no such scene";
+    if (error) {
+      *error = "scenes/" + std::string(name) + ".json: no such scene in " + (assetsDir_ / "scenes").string();
+      for (auto& dir : extraSceneDirs_) *error += " or " + dir.string();
+      *error += " (the assets folder is " + assetsDir_.string() + ")";
+    }
     return false;
   }
   if (!LoadFile(file, error)) return false;

@@ -60,6 +60,9 @@ class Scenes {
   bool Load(std::string_view name, std::string* error);
   // Builds a scene from a file path (tests and tools).
   bool LoadFile(const std::filesystem::path& file, std::string* error);
+  // Builds scene text from memory into the world, as Load does, without naming an active
+  // scene (tools and fuzzing); `label` names it in messages.
+  bool LoadText(std::string_view text, const std::string& label, std::string* error);
   const std::string& activeName() const { return activeName_; }
 
   // Reads the authored fields of one JSON object (another asset's records) the way
@@ -93,6 +96,7 @@ class Scenes {
                  std::string* error);
   bool ParseFile(const std::filesystem::path& file, const std::string& label, nlohmann::json& out,
                  std::string* error);
+  bool ParseText(std::string_view text, const std::string& label, nlohmann::json& out, std::string* error);
   bool CheckTemplate(const Template& tmpl, std::string* error);
   GameObject* BuildEntry(Build& build, const nlohmann::json& entry, Transform* parent);
   // A dormant copy of a template, or nullptr (logged) when it cannot be built.

@@ -115,7 +115,11 @@ INSTANTIATE_TEST_SUITE_P(
                     BadLine{"key_unknown", "at 1 key hyperspace", "unknown key 'hyperspace'"},
                     BadLine{"click_no_path", "at 1 click", "expected 'click PATH'"},
                     BadLine{"drag_short", "at 1 drag List 1 2", "expected 'drag PATH DX DY SECONDS'"},
-                    BadLine{"quit_with_extra", "at 1 quit now", "'quit' takes nothing more"}),
+                    BadLine{"quit_with_extra", "at 1 quit now", "'quit' takes nothing more"},
+                    BadLine{"coordinate_past_float_range", "at 1 down 1e39 5", "expected 'down [X Y]'"},
+                    BadLine{"offset_past_float_range", "at 1 drag List -1e300 0 1", "expected 'drag PATH DX DY SECONDS'"},
+                    BadLine{"time_past_a_day", "at 86401 down", "past the end of the run at 86400 s"},
+                    BadLine{"hold_past_a_day", "at 86000 hold 1000", "lasts until 87000 s"}),
     [](const testing::TestParamInfo<BadLine>& p) { return p.param.name; });
 
 TEST(KeyNames, EveryKeyHasOneNameThatLeadsBackToIt) {
@@ -129,6 +133,28 @@ TEST(KeyNames, EveryKeyHasOneNameThatLeadsBackToIt) {
   EXPECT_EQ(platform::KeyFromName("F12"), platform::Key::F12);
   EXPECT_EQ(platform::KeyFromName(""), platform::Key::Unknown);
   EXPECT_EQ(platform::KeyFromName("shift"), platform::Key::Unknown);
+}
+
+TEST(InputScriptParse, TheMessageQuotesAShortEscapedPieceOfAHugeLine) {
+  const std::string line = "at 1 jump " + std::string(100'000, 'x') + "\x1b[2J";
+  std::string error;
+  EXPECT_FALSE(InputScript::Parse(line, "play.txt", &error));
+  EXPECT_THAT(error, HasSubstr("play.txt:1: unknown command 'jump'"));
+  EXPECT_THAT(error, HasSubstr("xxx..."));
+  EXPECT_LT(error.size(), 200u);
+  EXPECT_EQ(error.find('\x1b'), std::string::npos) << "control characters are escaped";
+
+  EXPECT_FALSE(InputScript::Parse("at 1 click Menu\x07 Play\n", "play.txt", &error));
+  EXPECT_THAT(error, HasSubstr("Menu\\x07"));
+}
+
+TEST(InputScriptParse, ALineAfterTheEndOfTheRunIsRefused) {
+  const std::string text = "at 0.5 down\nat 12 up\n";
+  std::string error;
+  EXPECT_FALSE(InputScript::Parse(text, "play.txt", &error, 10));
+  EXPECT_THAT(error, HasSubstr("play.txt:2: time 12 is past the end of the run at 10 s"));
+  EXPECT_TRUE(InputScript::Parse(text, "play.txt", &error, 12)) << "a line at the very end still plays: " << error;
+  EXPECT_TRUE(InputScript::Parse("at 9 hold 5\n", "play.txt", &error, 10)) << "a hold may outlast the run: " << error;
 }
 
 TEST(InputScriptParse, AMissingFileIsNamed) {
