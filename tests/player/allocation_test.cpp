@@ -70,10 +70,10 @@ TEST(Allocation, EveryFormOfOperatorNewIsCountedAndFreedByItsPair) {
   EXPECT_EQ(counted([] {
               void* p = ::operator new(24, std::align_val_t{32});
               seen = p;
-              ::operator delete(p, 24, std::align_val_t{32});
+              ::operator delete(p, std::align_val_t{32});
             }),
             1)
-      << "sized aligned delete";
+      << "aligned new and delete called by name";
 }
 
 }  // namespace
