@@ -1,7 +1,15 @@
 // Adverts: the cost of one event handed over from the network's thread to its listener on the
-// main thread, and a frame of the game with every advert loaded and nothing on screen.
+// main thread, and headless frames of the game with every advert loaded and nothing on screen.
+//
+// BM_AdEventHandOver: "us_per_event" is wall-clock time per event, from the network's sink to
+// the listener (for the threaded case this includes waking the network's thread and waiting
+// for it, since that is what the frame loop pays); "allocs_per_event" the heap allocations.
+// BM_FrameWithAdvertsIdle / BM_FrameWithoutAdverts: the main scene on the menu after consent,
+// with the simulated network (banner on screen, interstitial and video loaded, reload loop and
+// timer running) and with no network at all; "allocs_per_frame" must stay 0.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <memory>
 
 #include "app/register_game.h"
@@ -53,29 +61,43 @@ void BM_AdEventHandOver(benchmark::State& state) {
   auto ad = engine.ads().CreateInterstitial("unit");  // the first advert made is number 1
   long long heard = 0;
   ad->loaded.Connect(owner, [&heard](platform::Advert&, const platform::AdEventArgs&) { ++heard; });
-  engine.ads().Pump();  // warm: the queues have their room
+  // Warm: the thread is started and both event batches (queue and delivery) have their room.
+  engine.ads().Pump();
+  engine.ads().Pump();
   heard = 0;
   const long long before = testing_support::AllocationCount();
+  const auto start = std::chrono::steady_clock::now();
   for (auto _ : state) engine.ads().Pump();
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   const long long allocations = testing_support::AllocationCount() - before;
   state.SetItemsProcessed(heard);
-  state.counters["us_per_event"] =
-      benchmark::Counter(static_cast<double>(heard) * 1e-6, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  if (heard != static_cast<long long>(state.iterations()) * burst) state.SkipWithError("events were lost");
+  state.counters["us_per_event"] = heard ? seconds * 1e6 / static_cast<double>(heard) : 0;
   state.counters["allocs_per_event"] = heard ? static_cast<double>(allocations) / static_cast<double>(heard) : 0;
 }
-BENCHMARK(BM_AdEventHandOver)->ArgsProduct({{1, 64}, {1, 0}})->ArgNames({"events", "thread"});
+BENCHMARK(BM_AdEventHandOver)
+    ->ArgsProduct({{1, 64}, {1, 0}})
+    ->ArgNames({"events", "thread"})
+    ->UseRealTime()
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
 
-// The main scene on the menu after the player's consent: banner on screen, interstitial and
-// rewarded video loaded, the reload loop and the timer running, nothing shown.
-void BM_FrameWithAdvertsIdle(benchmark::State& state) {
+// 100 s of frames after the first 2: the interstitial timer's first call (at 120 s) stays out
+// of them, so nothing comes on screen.
+constexpr long long kIdleFrames = 6000;
+
+void TimeIdleFrames(benchmark::State& state, std::unique_ptr<platform::AdNetwork> network) {
   platform::EngineOptions o;
   o.assetsDir = SOMERSAULT_SOURCE_ASSETS;
+  o.language = "en";
   o.echoLog = false;
+  o.screenSize = {540, 960};
   o.registerGame = game::RegisterGameComponents;
   auto store = std::make_unique<platform::MemoryPrefStore>();
   store->SetInt("PrivacyPolicyOnStart", 1);
   o.prefs = std::move(store);
-  o.adNetwork = std::make_unique<platform::SimulatedAdNetwork>();
+  const bool withAdverts = network != nullptr;
+  o.adNetwork = withAdverts ? std::move(network) : std::make_unique<platform::NullAdNetwork>();
   platform::Engine engine(std::move(o));
   std::string error;
   if (!engine.LoadScene("main", &error)) {
@@ -83,10 +105,11 @@ void BM_FrameWithAdvertsIdle(benchmark::State& state) {
     return;
   }
   engine.RunSeconds(2);
-  if (!engine.ads().screen().banner) {
+  if (withAdverts && !engine.ads().screen().banner) {
     state.SkipWithError("the banner never loaded");
     return;
   }
+  const auto statsBefore = engine.ads().stats();
   long long frames = 0;
   const long long before = testing_support::AllocationCount();
   for (auto _ : state) {
@@ -94,8 +117,18 @@ void BM_FrameWithAdvertsIdle(benchmark::State& state) {
     ++frames;
   }
   const long long allocations = testing_support::AllocationCount() - before;
+  if (engine.ads().screen().fullScreen != 0 || engine.ads().stats().requested != statsBefore.requested)
+    state.SkipWithError("the adverts were not idle: something was requested or shown");
   state.counters["allocs_per_frame"] = frames ? static_cast<double>(allocations) / static_cast<double>(frames) : 0;
+  state.counters["allocs"] = static_cast<double>(allocations);
 }
-BENCHMARK(BM_FrameWithAdvertsIdle)->MinTime(2.0);
+
+void BM_FrameWithAdvertsIdle(benchmark::State& state) {
+  TimeIdleFrames(state, std::make_unique<platform::SimulatedAdNetwork>());
+}
+BENCHMARK(BM_FrameWithAdvertsIdle)->Iterations(kIdleFrames)->Repetitions(3)->ReportAggregatesOnly(true);
+
+void BM_FrameWithoutAdverts(benchmark::State& state) { TimeIdleFrames(state, nullptr); }
+BENCHMARK(BM_FrameWithoutAdverts)->Iterations(kIdleFrames)->Repetitions(3)->ReportAggregatesOnly(true);
 
 }  // namespace
