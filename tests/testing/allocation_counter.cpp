@@ -6,6 +6,40 @@
 #include <cstdlib>
 #include <new>
 
+#if defined(__SANITIZE_THREAD__)
+#define SOMERSAULT_COUNT_BY_HOOK 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define SOMERSAULT_COUNT_BY_HOOK 1
+#endif
+#endif
+
+#if SOMERSAULT_COUNT_BY_HOOK
+// ThreadSanitizer links its own operator new and delete into every program (a second
+// definition would not link): there the count comes from the sanitizer's allocation hook,
+// which sees every heap allocation, operator new's included.
+#include <sanitizer/allocator_interface.h>
+
+namespace {
+
+std::atomic<long long> g_allocations{0};
+
+void CountAllocation(const volatile void*, std::size_t) { g_allocations.fetch_add(1, std::memory_order_relaxed); }
+void IgnoreFree(const volatile void*) {}
+
+[[maybe_unused]] const bool g_hooked = [] {
+  __sanitizer_install_malloc_and_free_hooks(&CountAllocation, &IgnoreFree);
+  return true;
+}();
+
+}  // namespace
+
+namespace testing_support {
+long long AllocationCount() { return g_allocations.load(std::memory_order_relaxed); }
+}  // namespace testing_support
+
+#else
+
 // Every form of the global operator new and delete is replaced, all over malloc and free:
 // a form left to the library would pair its own allocator with ours (AddressSanitizer
 // reports that as an alloc-dealloc mismatch).
@@ -63,3 +97,5 @@ void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::fre
 void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
 void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept { std::free(p); }
 void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept { std::free(p); }
+
+#endif

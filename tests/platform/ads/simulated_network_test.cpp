@@ -19,7 +19,7 @@ using platform::SimulatedAdNetwork;
 using platform::SimulatedAdSettings;
 
 // Every event with the clock value of the Advance that raised it.
-struct Recorder : platform::AdEventSink {
+struct Recorder final : platform::AdEventSink {
   struct Entry {
     double at;
     platform::AdId ad;
