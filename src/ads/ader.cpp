@@ -3,10 +3,22 @@
 #include <algorithm>
 
 #include "ads/ads_manager.h"
+#include "core/game_controller.h"
 #include "platform/engine/engine.h"
 #include "platform/system/log.h"
 
 namespace game {
+
+namespace {
+
+// From a round's start to its decisive contact.
+bool RoundInPlay(platform::Engine& engine) {
+  GameController* controller = GameController::Cached();
+  if (!controller) controller = engine.world().FindFirstActive<GameController>();
+  return controller && (controller->State() == GameState::Playing || controller->State() == GameState::Landed);
+}
+
+}  // namespace
 
 Ader* Ader::instance() {
   platform::Engine* engine = platform::Engine::Current();
@@ -39,6 +51,9 @@ platform::Sequence Ader::ShowAdsLoop() {
     }
     saidOff = false;
     co_await platform::WaitRealSeconds(interval);
+    // An advert over a round in play takes the player's finger off the figure in the air
+    // (the round is lost): it waits for the round's end.
+    while (RoundInPlay(engine())) co_await platform::WaitNextFrame{};
     AdsManager::ShowInterstitial();
   }
 }

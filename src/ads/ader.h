@@ -1,6 +1,7 @@
 // Ader: the interstitial timer. One per run asks the ad policy for an interstitial every
-// `interval` seconds of real time, in menus, choosers and rounds alike; it survives reloads,
-// and any later copy (a reloaded scene's) removes its own object before its first frame.
+// `interval` seconds of real time, in menus and choosers; one due while a round is in play
+// waits for the round's end (it would cost the player the round). It survives reloads, and
+// any later copy (a reloaded scene's) removes its own object before its first frame.
 //
 // The interval is read afresh for every wait. An interval of 0 or less is "off": no advert
 // is asked for (one log line), and the timer looks again each second.

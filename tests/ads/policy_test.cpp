@@ -113,6 +113,69 @@ TEST(InterstitialTimer, AnIntervalOfZeroOrLessIsOffWithOneLineAndTheIntervalIsRe
   }
 }
 
+// What a round's end-of-round card says, the round played on the main scene with its hold
+// in the air across real second 120, the timer's first call.
+struct RoundSeen {
+  std::string title;
+  int flips = -1;
+  bool fullScreenDuringTheRound = false;
+  int interstitialsShown = 0;
+};
+
+RoundSeen PlayARoundAcrossTheTimersFirstCall(bool adverts) {
+  platform::MemoryPrefStore store;
+  GameSetup s;
+  s.scene = "main";
+  s.network = adverts;
+  Game g(store, s);
+  RoundSeen seen;
+  auto until = [&](double realTime) {
+    while (g.e().time().realTime() < realTime) {
+      g.e().RunFrame();
+      if (game::GameController::Instance().State() == game::GameState::Playing)
+        seen.fullScreenDuringTheRound |= g.ads().fullScreenShowing();
+    }
+  };
+  auto finger = [&](platform::InputEvent::Kind kind) {
+    platform::InputEvent ev;
+    ev.kind = kind;
+    ev.position = g.e().input().screenSize() * 0.5f;
+    g.e().QueueInput(ev);
+  };
+  until(118);
+  // Play, the first character, the first trick: the round starts.
+  for (const char* path : {"Canvas/Menu/Play", "Canvas/Chooser/Action", "Canvas/Chooser/Action"}) {
+    EXPECT_TRUE(g.Tap(path)) << path;
+    g.Run(0.3);
+  }
+  EXPECT_EQ(game::GameController::Instance().State(), game::GameState::Playing);
+  using Kind = platform::InputEvent::Kind;
+  for (auto [at, kind] : {std::pair{119.0, Kind::PointerDown}, {119.5, Kind::PointerUp}, {119.6, Kind::PointerDown},
+                          {121.5, Kind::PointerUp}}) {
+    until(at);
+    finger(kind);
+  }
+  // The end-of-round card, any advert on the way closed as a player would.
+  for (int frame = 0; frame < 60 * 40 && !g.Shown("Canvas/GameOver/Card/Restart"); ++frame) {
+    if (g.Shown("Adverts/Interstitial/Close")) g.Tap("Adverts/Interstitial/Close");
+    until(g.e().time().realTime() + 1.0 / 60);
+  }
+  seen.title = g.Label("Canvas/GameOver/Card/Title");
+  seen.flips = game::GameController::Instance().FlipCount();
+  seen.interstitialsShown = g.ads().stats().shownInterstitials;
+  return seen;
+}
+
+TEST(InterstitialTimer, OneDueInTheMiddleOfARoundWaitsForItsEndAndTheRoundPlaysAsWithoutAdverts) {
+  RoundSeen without = PlayARoundAcrossTheTimersFirstCall(false);
+  RoundSeen with = PlayARoundAcrossTheTimersFirstCall(true);
+  ASSERT_EQ(without.flips, 1) << "the hold makes one flip and a landing";
+  EXPECT_EQ(with.flips, without.flips);
+  EXPECT_EQ(with.title, without.title);
+  EXPECT_FALSE(with.fullScreenDuringTheRound);
+  EXPECT_EQ(with.interstitialsShown, 1) << "the timer's advert comes once the round is over";
+}
+
 // ------------------------------------------------------------------ the reward gate
 
 class RewardGate : public ::testing::Test {
