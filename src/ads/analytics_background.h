@@ -7,6 +7,7 @@
 #pragma once
 
 #include "platform/object/object.h"
+#include "platform/time/sequence.h"
 #include "screens/privacy_policy_on_start.h"
 
 namespace game {
@@ -16,10 +17,15 @@ class AnalyticsBackground : public platform::Component, public ConsentListener {
   void Start() override;
   void OnConsentGiven() override;
 
-  // "round_end": place, character, trick, ending ("landing" or "ragdoll"), won, flips.
+  // "round_end": place, character, trick, ending ("landing" or "ragdoll"), won, flips; called
+  // as the round's end is announced, written at the next frame, once the round is settled.
   static void RecordRoundEnd();
   // "unlock": list ("character" or "trick") and index.
   static void RecordUnlock(bool trick, int index);
+
+ private:
+  platform::Sequence RecordRoundEndNextFrame();
+  static void WriteRoundEnd(platform::Engine& engine);
 };
 
 }  // namespace game

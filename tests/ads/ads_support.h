@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -173,6 +174,48 @@ class Game {
       engine->RunFrame();
     }
     return true;
+  }
+  // A finger on the middle of the screen, down or up, taken in the next frame.
+  void Finger(platform::InputEvent::Kind kind) {
+    platform::InputEvent ev;
+    ev.kind = kind;
+    ev.position = engine->input().screenSize() * 0.5f;
+    engine->QueueInput(ev);
+  }
+  // Frames until `realTime`, with `eachFrame` after each.
+  void RunUntil(double realTime, const std::function<void()>& eachFrame = {}) {
+    while (engine->time().realTime() < realTime) {
+      engine->RunFrame();
+      if (eachFrame) eachFrame();
+    }
+  }
+  // From the main scene's menu into a round: Play, then the chooser's button for the
+  // character and for the trick selected.
+  void StartRound() {
+    for (const char* path : {"Canvas/Menu/Play", "Canvas/Chooser/Action", "Canvas/Chooser/Action"}) {
+      EXPECT_TRUE(Tap(path)) << path;
+      Run(0.3);
+    }
+  }
+  // The round's jump from `at` (real time): half a second in the crouch, the release, then a
+  // hold of `hold` seconds in the air.
+  void Jump(double at, double hold, const std::function<void()>& eachFrame = {}) {
+    using Kind = platform::InputEvent::Kind;
+    for (auto [t, kind] : {std::pair{at, Kind::PointerDown}, {at + 0.5, Kind::PointerUp},
+                           {at + 0.6, Kind::PointerDown}, {at + 0.6 + hold, Kind::PointerUp}}) {
+      RunUntil(t, eachFrame);
+      Finger(kind);
+    }
+  }
+  // Frames until the end-of-round card offers its retry button (adverts on the way closed as
+  // a player would); false if it never does within 40 s.
+  bool ReachEndOfRoundCard(const std::function<void()>& eachFrame = {}) {
+    for (int frame = 0; frame < 60 * 40; ++frame) {
+      if (Shown("Canvas/GameOver/Card/Restart")) return true;
+      if (Shown("Adverts/Interstitial/Close")) Tap("Adverts/Interstitial/Close");
+      RunUntil(engine->time().realTime() + 1.0 / 60, eachFrame);
+    }
+    return false;
   }
   bool FullScreen(platform::AdFormat format) {
     const auto& s = ads().screen();

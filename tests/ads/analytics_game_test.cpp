@@ -72,5 +72,35 @@ TEST(GameAnalytics, RoundEndsUnlocksAdvertsAndRewardsAreRecordedWithWhatAStudioL
   EXPECT_EQ(paid[0]["amount"], 1.0);
 }
 
+TEST(GameAnalytics, ARoundsEndIsRecordedAsThePlayerSawIt) {
+  // Rounds played on the main scene: a long hold comes down upright with a flip, a short one
+  // falls. The line follows the round's end, not the moment it was announced.
+  struct Case {
+    double hold;
+    const char* ending;
+    bool won;
+    int flips;
+    const char* card;
+  };
+  for (const Case& c : {Case{1.9, "landing", true, 1, "Perfect landing!"}, Case{0.4, "ragdoll", false, 0, "Crashed!"}}) {
+    SCOPED_TRACE(c.ending);
+    platform::MemoryPrefStore store;
+    GameSetup s;
+    s.scene = "main";
+    s.network = false;
+    Game g(store, s);
+    g.Run(0.5);
+    g.StartRound();
+    g.Jump(g.e().time().realTime() + 0.5, c.hold);
+    ASSERT_TRUE(g.ReachEndOfRoundCard());
+    EXPECT_EQ(g.Label("Canvas/GameOver/Card/Title"), c.card);
+    auto rounds = Events(g, "round_end");
+    ASSERT_EQ(rounds.size(), 1u);
+    EXPECT_EQ(rounds[0]["ending"], c.ending);
+    EXPECT_EQ(rounds[0]["won"], c.won);
+    EXPECT_EQ(rounds[0]["flips"], c.flips);
+  }
+}
+
 }  // namespace
 }  // namespace ads_test

@@ -129,37 +129,15 @@ RoundSeen PlayARoundAcrossTheTimersFirstCall(bool adverts) {
   s.network = adverts;
   Game g(store, s);
   RoundSeen seen;
-  auto until = [&](double realTime) {
-    while (g.e().time().realTime() < realTime) {
-      g.e().RunFrame();
-      if (game::GameController::Instance().State() == game::GameState::Playing)
-        seen.fullScreenDuringTheRound |= g.ads().fullScreenShowing();
-    }
+  auto watch = [&] {
+    if (game::GameController::Instance().State() == game::GameState::Playing)
+      seen.fullScreenDuringTheRound |= g.ads().fullScreenShowing();
   };
-  auto finger = [&](platform::InputEvent::Kind kind) {
-    platform::InputEvent ev;
-    ev.kind = kind;
-    ev.position = g.e().input().screenSize() * 0.5f;
-    g.e().QueueInput(ev);
-  };
-  until(118);
-  // Play, the first character, the first trick: the round starts.
-  for (const char* path : {"Canvas/Menu/Play", "Canvas/Chooser/Action", "Canvas/Chooser/Action"}) {
-    EXPECT_TRUE(g.Tap(path)) << path;
-    g.Run(0.3);
-  }
+  g.RunUntil(118);
+  g.StartRound();
   EXPECT_EQ(game::GameController::Instance().State(), game::GameState::Playing);
-  using Kind = platform::InputEvent::Kind;
-  for (auto [at, kind] : {std::pair{119.0, Kind::PointerDown}, {119.5, Kind::PointerUp}, {119.6, Kind::PointerDown},
-                          {121.5, Kind::PointerUp}}) {
-    until(at);
-    finger(kind);
-  }
-  // The end-of-round card, any advert on the way closed as a player would.
-  for (int frame = 0; frame < 60 * 40 && !g.Shown("Canvas/GameOver/Card/Restart"); ++frame) {
-    if (g.Shown("Adverts/Interstitial/Close")) g.Tap("Adverts/Interstitial/Close");
-    until(g.e().time().realTime() + 1.0 / 60);
-  }
+  g.Jump(119, 1.9, watch);  // in the air from 119.6 s to 121.5 s
+  EXPECT_TRUE(g.ReachEndOfRoundCard(watch));
   seen.title = g.Label("Canvas/GameOver/Card/Title");
   seen.flips = game::GameController::Instance().FlipCount();
   seen.interstitialsShown = g.ads().stats().shownInterstitials;
@@ -270,7 +248,9 @@ TEST_F(RewardGate, TheCloseButtonHoldsOneHandlerHoweverManyRequestsAndClosesTheP
   for (int i = 0; i < 4; ++i) {
     game::AdsManager::ShowRewarded({});
     g->Run(0.1);
-    if (g->ads().fullScreenShowing()) ASSERT_TRUE(g->CloseAdvert());
+    if (g->ads().fullScreenShowing()) {
+      ASSERT_TRUE(g->CloseAdvert());
+    }
   }
   auto& close = *g->Find("AdPanels/WaitPanel/Close").GetComponent<platform::Button>();
   EXPECT_EQ(close.listenerCount(), 1);
