@@ -147,7 +147,7 @@ def adverts():
                             {"type": "Button"}], [
         obj("Tag", [rect((0, 0.5), pivot=(0, 0.5), pos=(24, 0), size=(96, 56)), image(GOLD, 12, raycast=False)],
             [obj("Label", [rect((0, 0), (1, 1), size=(0, 0)), text(34, INK, True, "AD")])]),
-        label("Label", "Test banner \u00b7 tap to learn more", "Тестовый баннер \u00b7 нажмите", 40, INK,
+        label("Label", "Test banner \u00b7 tap to learn more", "Тестовый баннер \u00b7 подробнее", 40, INK,
               anchor_min=(0, 0), anchor_max=(1, 1), pos=(60, 0), size=(-150, 0)),
     ], oid="banner", active=False)
     root = obj("Adverts", [
