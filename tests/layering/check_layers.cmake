@@ -1,5 +1,6 @@
 # The layers of the source tree, checked include by include:
-#   - src/platform includes no game code (core, player, ui, screens, localization, ads, app);
+#   - src/platform includes no game code (every other folder of src/: core, player, ui,
+#     effects, screens, localization, ads, app, and any folder added later);
 #   - game code and the app include no SDL, OpenGL, Bullet or SQLite header: they reach
 #     the machine only through platform/;
 #   - src/core includes nothing of src/ui (state changes go up as signals);
@@ -15,8 +16,18 @@ if(NOT DEFINED ROOT)
   message(FATAL_ERROR "check_layers: pass -DROOT=<repository>")
 endif()
 
-set(GAME_FOLDERS core player ui screens localization ads)
-string(JOIN "|" GAME_PATHS ${GAME_FOLDERS} app)
+# Game code: every folder of src/ but the engine's, so a new folder is checked from its start.
+file(GLOB src_entries RELATIVE "${ROOT}/src" "${ROOT}/src/*")
+set(GAME_FOLDERS "")
+foreach(entry ${src_entries})
+  if(IS_DIRECTORY "${ROOT}/src/${entry}" AND NOT entry STREQUAL "platform")
+    list(APPEND GAME_FOLDERS "${entry}")
+  endif()
+endforeach()
+if(NOT GAME_FOLDERS)
+  message(FATAL_ERROR "check_layers: no game folder under ${ROOT}/src")
+endif()
+string(JOIN "|" GAME_PATHS ${GAME_FOLDERS})
 # An include of game code: "core/...", "ui/..." (never "platform/ui/..." or "ui_test_support.h").
 set(GAME_INCLUDE "#[ \t]*include[ \t]*\"(${GAME_PATHS})/")
 # The libraries only platform/ may use.
@@ -50,7 +61,7 @@ function(check rule pattern)
 endfunction()
 
 set(game_dirs "")
-foreach(folder ${GAME_FOLDERS} app)
+foreach(folder ${GAME_FOLDERS})
   list(APPEND game_dirs "src/${folder}")
 endforeach()
 check("the engine includes no game code" "${GAME_INCLUDE}" src/platform)

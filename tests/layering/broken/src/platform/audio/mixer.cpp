@@ -1,0 +1,3 @@
+// Breaks: the engine includes a game folder added after the check was written.
+#include "platform/audio/audio.h"
+#include "weather/rain.h"
