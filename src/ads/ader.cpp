@@ -1,9 +1,9 @@
 #include "ads/ader.h"
 
-#include <algorithm>
 
 #include "ads/ads_manager.h"
 #include "core/game_controller.h"
+#include "core/singleton.h"
 #include "platform/engine/engine.h"
 #include "platform/system/log.h"
 
@@ -20,20 +20,14 @@ bool RoundInPlay(platform::Engine& engine) {
 
 }  // namespace
 
-Ader* Ader::instance() {
-  platform::Engine* engine = platform::Engine::Current();
-  for (auto& r : instances_)
-    if (Ader* a = r.get(); a && &a->engine() == engine) return a;
-  return nullptr;
-}
+Ader* Ader::instance() { return Singleton<Ader>::Cached(); }
 
 void Ader::Start() {
-  if (Ader* running = instance(); running && running != this) {
+  if (Ader* running = engine().instances().Get<Ader>(); running && running != this) {
     Destroy(gameObject());
     return;
   }
-  std::erase_if(instances_, [](const platform::Ref<Ader>& r) { return !r; });
-  instances_.push_back(this);
+  Singleton<Ader>::Claim(*this);
   gameObject().MarkSurvivesReload();
   StartSequence(ShowAdsLoop());
 }

@@ -7,8 +7,6 @@
 // is asked for (one log line), and the timer looks again each second.
 #pragma once
 
-#include <vector>
-
 #include "platform/object/object.h"
 #include "platform/scene/field_visitor.h"
 #include "platform/time/sequence.h"
@@ -31,7 +29,6 @@ class Ader : public platform::Component {
 
  private:
   platform::Sequence ShowAdsLoop();
-  static inline std::vector<platform::Ref<Ader>> instances_;  // one per engine
 };
 
 }  // namespace game

@@ -14,22 +14,16 @@ using platform::AdRequest;
 using platform::AdReward;
 using platform::Advert;
 
-AdmobBackground* AdmobBackground::Running() {
-  platform::Engine* engine = platform::Engine::Current();
-  for (auto& claim : claims_)
-    if (AdmobBackground* w = claim.get(); w && &w->engine() == engine) return w;
-  return nullptr;
-}
+AdmobBackground* AdmobBackground::Running() { return Cached(); }
 
 void AdmobBackground::Awake() {
-  if (AdmobBackground* first = Running(); first && first != this) {
+  if (AdmobBackground* first = engine().instances().Get<AdmobBackground>(); first && first != this) {
     // The run's wrapper lives on from an earlier load: this copy would start a second
     // network, banner and reload loop.
     Destroy(gameObject());
     return;
   }
-  std::erase_if(claims_, [](const platform::Ref<AdmobBackground>& c) { return !c; });
-  claims_.push_back(this);
+  Claim(*this);
 }
 
 void AdmobBackground::Start() {
@@ -182,7 +176,6 @@ void AdmobBackground::ShowRewardedVideoIfLoaded() {
 void AdmobBackground::OnDestroy() {
   if (bannerView_) bannerView_->Destroy();
   if (interstitial) interstitial->Destroy();
-  std::erase_if(claims_, [this](const platform::Ref<AdmobBackground>& c) { return !c || c.get() == this; });
 }
 
 }  // namespace game

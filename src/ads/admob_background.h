@@ -15,7 +15,6 @@
 
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "core/singleton.h"
 #include "platform/ads/ads.h"
@@ -84,7 +83,8 @@ class AdmobBackground : public Singleton<AdmobBackground>, public ConsentListene
   bool RewardedVideoReady() const { return rewardedVideo && rewardedVideo->IsLoaded(); }
   // The network was started (consent given, start-up done).
   bool running() const { return running_; }
-  // The wrapper that runs in the current engine, if one exists (never made on demand).
+  // The wrapper that claimed the current engine's run, while it lives (never made on
+  // demand; a reload's copy finds it and goes).
   static AdmobBackground* Running();
 
   platform::BannerView* bannerView() const { return bannerView_.get(); }
@@ -118,8 +118,6 @@ class AdmobBackground : public Singleton<AdmobBackground>, public ConsentListene
   bool started_ = false;
   bool consentGiven_ = false;
   bool running_ = false;
-  // The wrapper that claimed each engine's run, while it lives (a reload's copy finds it).
-  static inline std::vector<platform::Ref<AdmobBackground>> claims_;
 };
 
 }  // namespace game

@@ -6,8 +6,9 @@
 // first active component found is used until it dies, unless a component claims the role.
 //
 // The same slots carry every single instance of the game: the store object's claim
-// (SaveManager), and the text table's registration (LocalizationBase, which is no
-// Singleton but claims Singleton<LocalizationBase>).
+// (SaveManager), the ad wrapper's claim of the run (AdmobBackground), and the text table's
+// and the interstitial timer's registration (LocalizationBase and Ader, which are no
+// Singleton but claim Singleton<LocalizationBase> and Singleton<Ader>).
 #pragma once
 
 #include <string>

@@ -3,7 +3,9 @@
 #include <gmock/gmock.h>
 
 #include <cmath>
+#include <utility>
 
+#include "ads/ader.h"
 #include "ads_support.h"
 #include "platform/system/log.h"
 
@@ -31,6 +33,39 @@ TEST(AdWrapper, OneWrapperStartsOneNetworkBannerAndLoopHoweverOftenTheSceneReloa
   std::vector<platform::AdScreenView*> views;
   g.e().world().FindAll(views, true);
   EXPECT_EQ(views.size(), 1u);
+}
+
+// Two runs in one process (tests, tools): each engine's wrapper and timer are found through
+// that engine alone, and a reload's copies give way only to their own engine's.
+TEST(AdWrapper, WithTwoEnginesAliveEachFindsItsOwnWrapperAndTimerAcrossReloads) {
+  platform::MemoryPrefStore storeA, storeB;
+  Game a(storeA);
+  Game b(storeB);
+  auto found = [](Game& g) {
+    g.e().RunFrame();  // the engine that ran last is the current one
+    std::pair<game::AdmobBackground*, game::Ader*> both{game::AdmobBackground::Running(), game::Ader::instance()};
+    EXPECT_TRUE(both.first && &both.first->engine() == &g.e());
+    EXPECT_TRUE(both.second && &both.second->engine() == &g.e());
+    return both;
+  };
+  const auto firstA = found(a), firstB = found(b);
+  EXPECT_NE(firstA.first, firstB.first);
+  EXPECT_NE(firstA.second, firstB.second);
+  for (Game* g : {&a, &b}) {
+    g->e().ReloadActiveScene();
+    g->Run(1);
+  }
+  EXPECT_EQ(found(a), firstA);
+  EXPECT_EQ(found(b), firstB);
+  for (Game* g : {&a, &b}) {
+    std::vector<game::AdmobBackground*> wrappers;
+    std::vector<game::Ader*> timers;
+    g->e().world().FindAll(wrappers, true);
+    g->e().world().FindAll(timers, true);
+    EXPECT_EQ(wrappers.size(), 1u);
+    EXPECT_EQ(timers.size(), 1u);
+    EXPECT_EQ(g->spy->Count("initialize", AdFormat::Banner), 1);
+  }
 }
 
 TEST(AdWrapper, EmptyIdentifiersAreEachNamedInOrderAndStartUpGoesOnRegardless) {
