@@ -1,5 +1,6 @@
 #include "platform/audio/audio.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
@@ -21,24 +22,35 @@ bool Fail(std::string* error, const std::filesystem::path& file, const std::stri
 
 }  // namespace
 
-bool LoadWav(const std::filesystem::path& file, SoundClip& out, std::string* error) {
+bool LoadWav(const std::filesystem::path& file, SoundClip& out, std::string* error, WavSamples samples) {
   std::ifstream in(file, std::ios::binary);
   if (!in) return Fail(error, file, "cannot be opened");
-  std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (bytes.size() < 12 || std::memcmp(bytes.data(), "RIFF", 4) != 0 || std::memcmp(bytes.data() + 8, "WAVE", 4) != 0)
+  in.seekg(0, std::ios::end);
+  const std::streamoff end = in.tellg();
+  in.seekg(0);
+  const size_t fileSize = end > 0 ? static_cast<size_t>(end) : 0;
+  // The chunks are walked by their headers: the sample data is read only when decoded.
+  auto read = [&in](size_t at, unsigned char* to, size_t n) {
+    in.seekg(static_cast<std::streamoff>(at));
+    return static_cast<bool>(in.read(reinterpret_cast<char*>(to), static_cast<std::streamsize>(n)));
+  };
+  unsigned char head[12];
+  if (fileSize < 12 || !read(0, head, 12) || std::memcmp(head, "RIFF", 4) != 0 || std::memcmp(head + 8, "WAVE", 4) != 0)
     return Fail(error, file, "not a RIFF WAVE file");
 
   int format = 0, channels = 0, rate = 0, bits = 0;
-  const unsigned char* data = nullptr;
-  size_t dataSize = 0;
-  for (size_t at = 12; at + 8 <= bytes.size();) {
-    const unsigned char* chunk = bytes.data() + at;
+  size_t dataAt = 0, dataSize = 0;
+  bool hasData = false;
+  for (size_t at = 12; at + 8 <= fileSize;) {
+    unsigned char chunk[8];
+    if (!read(at, chunk, 8)) return Fail(error, file, "cannot be read");
     const size_t size = U32(chunk + 4);
     const size_t body = at + 8;
-    if (size > bytes.size() - body) return Fail(error, file, "a chunk runs past the end of the file (truncated?)");
+    if (size > fileSize - body) return Fail(error, file, "a chunk runs past the end of the file (truncated?)");
     if (std::memcmp(chunk, "fmt ", 4) == 0) {
       if (size < 16) return Fail(error, file, "its format chunk is too short");
-      const unsigned char* f = bytes.data() + body;
+      unsigned char f[26] = {};
+      if (!read(body, f, std::min<size_t>(size, sizeof f))) return Fail(error, file, "cannot be read");
       format = U16(f);
       channels = U16(f + 2);
       rate = static_cast<int>(U32(f + 4));
@@ -46,13 +58,14 @@ bool LoadWav(const std::filesystem::path& file, SoundClip& out, std::string* err
       // WAVE_FORMAT_EXTENSIBLE names the real format in its sub-format's first two bytes.
       if (format == 0xFFFE && size >= 26) format = U16(f + 24);
     } else if (std::memcmp(chunk, "data", 4) == 0) {
-      data = bytes.data() + body;
+      hasData = true;
+      dataAt = body;
       dataSize = size;
     }
     at = body + size + (size & 1);  // chunks are padded to even sizes
   }
   if (format == 0) return Fail(error, file, "it has no format chunk");
-  if (!data) return Fail(error, file, "it has no data chunk");
+  if (!hasData) return Fail(error, file, "it has no data chunk");
   const bool pcm = format == 1 && (bits == 8 || bits == 16 || bits == 24);
   const bool floats = format == 3 && bits == 32;
   if (!pcm && !floats)
@@ -63,12 +76,17 @@ bool LoadWav(const std::filesystem::path& file, SoundClip& out, std::string* err
 
   const size_t width = static_cast<size_t>(bits / 8);
   const size_t count = dataSize / width / static_cast<size_t>(channels) * static_cast<size_t>(channels);
+  if (count == 0) return Fail(error, file, "it holds no samples");
   out.sampleRate = rate;
   out.channels = channels;
   out.name = file.stem().string();
+  out.samples.clear();
+  if (samples == WavSamples::Skip) return true;
+  std::vector<unsigned char> bytes(count * width);
+  if (!read(dataAt, bytes.data(), bytes.size())) return Fail(error, file, "cannot be read");
   out.samples.resize(count);
   for (size_t i = 0; i < count; ++i) {
-    const unsigned char* p = data + i * width;
+    const unsigned char* p = bytes.data() + i * width;
     float v;
     if (floats) {
       uint32_t u = U32(p);
@@ -84,7 +102,6 @@ bool LoadWav(const std::filesystem::path& file, SoundClip& out, std::string* err
     }
     out.samples[i] = v;
   }
-  if (count == 0) return Fail(error, file, "it holds no samples");
   return true;
 }
 
@@ -104,7 +121,8 @@ SoundId Audio::Load(const std::filesystem::path& file, std::string* error) {
   const std::string key = file.lexically_normal().string();
   if (auto it = byPath_.find(key); it != byPath_.end()) return it->second;
   auto clip = std::make_unique<SoundClip>();
-  if (!LoadWav(file, *clip, error)) return 0;
+  // Nothing ever mixes for a silent device: its sounds are checked and named, not decoded.
+  if (!LoadWav(file, *clip, error, started_ ? WavSamples::Decode : WavSamples::Skip)) return 0;
   clips_.push_back(std::move(clip));
   const SoundId id = static_cast<SoundId>(clips_.size());
   byPath_.emplace(key, id);

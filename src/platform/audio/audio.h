@@ -54,9 +54,14 @@ class NullAudioDevice final : public AudioDevice {
   std::string name() const override { return "none"; }
 };
 
+// Whether LoadWav decodes the sample data or only checks the file and reads its format.
+enum class WavSamples { Decode, Skip };
+
 // Reads a RIFF WAV file (PCM 8, 16 or 24 bit, or 32-bit float; mono or stereo). On failure
-// returns false with a message naming the file and what is wrong.
-bool LoadWav(const std::filesystem::path& file, SoundClip& out, std::string* error);
+// returns false with a message naming the file and what is wrong. With Skip, every check is
+// made but `out.samples` stays empty.
+bool LoadWav(const std::filesystem::path& file, SoundClip& out, std::string* error,
+             WavSamples samples = WavSamples::Decode);
 
 class Audio {
  public:
@@ -72,7 +77,8 @@ class Audio {
   Audio& operator=(const Audio&) = delete;
 
   // Decodes a WAV file the first time its path is asked for; later calls return the same
-  // sound. 0 (and the message in *error) when it cannot be read.
+  // sound. 0 (and the message in *error) when it cannot be read. With a silent device the
+  // file is checked and named but its samples are not decoded (nothing would mix them).
   SoundId Load(const std::filesystem::path& file, std::string* error);
   // The sound with this name (the file's stem), 0 when none is loaded.
   SoundId Find(std::string_view name) const;

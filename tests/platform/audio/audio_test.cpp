@@ -287,6 +287,14 @@ TEST(Wav, EveryReadableSampleFormatDecodesToTheSameValues) {
     } else {
       EXPECT_EQ(clip.frames(), 2);
     }
+    SoundClip checked;
+    ASSERT_TRUE(platform::LoadWav(Write(dir, std::string(c.name) + ".wav", c.bytes), checked, &error,
+                                  platform::WavSamples::Skip))
+        << error;
+    EXPECT_EQ(checked.name, c.name);
+    EXPECT_EQ(checked.sampleRate, 22050);
+    EXPECT_EQ(checked.channels, c.channels);
+    EXPECT_TRUE(checked.samples.empty());
   }
 }
 
@@ -310,13 +318,16 @@ TEST(Wav, ABrokenFileIsRefusedWithAMessageNamingItAndTheFault) {
       {"no samples", Riff(fmt + Data("")), "no samples"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
     auto path = Write(dir, std::string(c.name) + ".wav", c.bytes);
-    SoundClip clip;
-    std::string error;
-    EXPECT_FALSE(platform::LoadWav(path, clip, &error));
-    EXPECT_NE(error.find(path.string()), std::string::npos) << error;
-    EXPECT_NE(error.find(c.says), std::string::npos) << error;
+    // Checking a file without decoding it refuses it just the same.
+    for (platform::WavSamples samples : {platform::WavSamples::Decode, platform::WavSamples::Skip}) {
+      SCOPED_TRACE(std::string(c.name) + (samples == platform::WavSamples::Skip ? ", not decoded" : ""));
+      SoundClip clip;
+      std::string error;
+      EXPECT_FALSE(platform::LoadWav(path, clip, &error, samples));
+      EXPECT_NE(error.find(path.string()), std::string::npos) << error;
+      EXPECT_NE(error.find(c.says), std::string::npos) << error;
+    }
   }
   SoundClip clip;
   std::string error;
@@ -400,6 +411,13 @@ TEST(Audio, WithTheNullDeviceSoundsArePlayedSilentlyAndStillListed) {
   Service s(false);
   EXPECT_FALSE(s.audio->audible());
   EXPECT_EQ(s.audio->deviceName(), "none");
+  // Nothing will ever mix them: the files are checked and named but not decoded.
+  ASSERT_NE(s.audio->clip(s.a), nullptr);
+  EXPECT_EQ(s.audio->clip(s.a)->name, "tick");
+  EXPECT_TRUE(s.audio->clip(s.a)->samples.empty());
+  std::string error;
+  EXPECT_EQ(s.audio->Load(Write(s.dir, "broken.wav", Riff(Fmt(1, 1, kRate, 16))), &error), 0);
+  EXPECT_NE(error.find("no data chunk"), std::string::npos) << "a broken file is still refused: " << error;
   EXPECT_NE(s.audio->Play(s.a), 0u);
   EXPECT_EQ(s.audio->PlayedNames(), (std::vector<std::string>{"tick"}));
   EXPECT_EQ(s.audio->mixer().droppedCommands(), 0) << "nothing is queued for a device that never pulls";
