@@ -4,6 +4,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -109,6 +110,13 @@ class DepthLimitedBuilder {
   bool tooDeep_ = false;
 };
 
+// An entry's "transform": 0 position, 1 rotation (Euler degrees), 2 scale.
+void SetPlacement(Transform& t, int which, Vec3 v) {
+  if (which == 0) t.SetLocalPosition(v);
+  else if (which == 1) t.SetLocalEulerAngles(v);
+  else t.SetLocalScale(v);
+}
+
 template <size_t N>
 bool ReadFloats(const json& j, float (&out)[N]) {
   if (!j.is_array() || j.size() != N) return false;
@@ -140,6 +148,9 @@ struct Scenes::Build {
   // References by scene path ("/World/Camera") wait for the file that holds this one.
   Build* outer = nullptr;
   bool dropPaths = false;  // a trial build of a template alone: paths are checked in use
+  // The entries come from a document the loader keeps (a cached scene or template file):
+  // each entry built once is kept ready-built and later builds copy it.
+  bool keep = false;
   std::map<std::string, Target> ids;
   std::vector<Fixup> fixups;
   std::vector<CallFixup> calls;
@@ -150,14 +161,69 @@ struct Scenes::Build {
   }
 };
 
+// ------------------------------------------------------------------ ready-built entries
+
+// What reading one component's fields from JSON did, in visiting order: the values it
+// assigned, the fields it found absent, the references and calls it left to resolve. A
+// later build of the same entry replays this instead of reading the JSON again.
+struct FieldTape {
+  enum class Kind : uint8_t {
+    Absent, Bool, Int, Float, String, Vec, Color, Template, Asset, Events, Ref, Shape, Record, RecordEnd, List, ListEnd
+  };
+  struct Call {
+    std::string method;
+    EventArg arg;
+    std::string target;  // the id, resolved as the reader's calls are
+  };
+  struct Item {
+    Kind kind;
+    const char* name;   // as the component passed it,
+    std::string named;  // and its text (compared when the pointer differs)
+    bool b = false;
+    int i = 0;
+    float f = 0;
+    Vec3 vec{};
+    Color color{};
+    size_t count = 0;  // list size
+    FieldVisitor::Shape shape = FieldVisitor::Shape::Absent;
+    std::string text;   // string, asset or template path, reference id
+    std::string field;  // field path, for messages about references and calls
+    std::shared_ptr<const Template> tmpl;
+    std::vector<Call> calls;
+  };
+  std::vector<Item> items;
+  Item& Add(Kind kind, const char* name) {
+    items.push_back(Item{kind, name, name ? name : ""});
+    return items.back();
+  }
+};
+
+struct Scenes::Prototype {
+  struct Part {
+    std::string type;
+    bool hasEnabled = false, enabled = true;
+    std::string id;  // "#id", or empty
+    const json* node = nullptr;
+    FieldTape tape;
+  };
+  std::string name;
+  std::shared_ptr<const Template> tmpl;
+  bool hasTag = false, hasActive = false, active = true, hasStatic = false, isStatic = false;
+  std::string tag;
+  std::vector<std::pair<int, Vec3>> transform;  // 0 position, 1 rotation, 2 scale, as authored
+  std::string id;
+  std::vector<Part> parts;
+  std::vector<const json*> children;
+};
+
 // ------------------------------------------------------------------ reader
 
 namespace {
 
 class JsonReader final : public FieldVisitor {
  public:
-  JsonReader(Scenes& scenes, Scenes::Build& build, const json& node, Where where)
-      : scenes_(scenes), build_(build), where_(std::move(where)) {
+  JsonReader(Scenes& scenes, Scenes::Build& build, const json& node, Where where, FieldTape* tape = nullptr)
+      : scenes_(scenes), build_(build), where_(std::move(where)), tape_(tape) {
     stack_.push_back({&node, ""});
   }
 
@@ -170,6 +236,9 @@ class JsonReader final : public FieldVisitor {
     if (auto* j = Node(name)) {
       if (!j->is_boolean()) return Wrong(name, "a boolean", *j);
       v = j->get<bool>();
+      if (tape_) tape_->Add(FieldTape::Kind::Bool, name).b = v;
+    } else {
+      Absent(name);
     }
   }
   void Visit(const char* name, int& v) override {
@@ -177,18 +246,27 @@ class JsonReader final : public FieldVisitor {
       if (!j->is_number_integer()) return Wrong(name, "an integer", *j);
       if (!FitsInt(*j)) return Wrong(name, "a 32-bit integer", *j);
       v = j->get<int>();
+      if (tape_) tape_->Add(FieldTape::Kind::Int, name).i = v;
+    } else {
+      Absent(name);
     }
   }
   void Visit(const char* name, float& v) override {
     if (auto* j = Node(name)) {
       if (!ReadFloat(*j, v)) return Wrong(name, "a number within ±3.4e38", *j);
+      if (tape_) tape_->Add(FieldTape::Kind::Float, name).f = v;
+    } else {
+      Absent(name);
     }
   }
   void Visit(const char* name, std::string& v) override {
     if (auto* j = Node(name)) {
-      if (j->is_null()) return v.clear();
-      if (!j->is_string()) return Wrong(name, "a string", *j);
-      v = j->get<std::string>();
+      if (j->is_null()) v.clear();
+      else if (!j->is_string()) return Wrong(name, "a string", *j);
+      else v = j->get<std::string>();
+      if (tape_) tape_->Add(FieldTape::Kind::String, name).text = v;
+    } else {
+      Absent(name);
     }
   }
   void Visit(const char* name, Vec2& v) override {
@@ -196,6 +274,9 @@ class JsonReader final : public FieldVisitor {
       float f[2];
       if (!ReadFloats(*j, f)) return Wrong(name, "[x, y] (numbers within ±3.4e38)", *j);
       v = {f[0], f[1]};
+      if (tape_) tape_->Add(FieldTape::Kind::Vec, name).vec = {v.x, v.y, 0};
+    } else {
+      Absent(name);
     }
   }
   void Visit(const char* name, Vec3& v) override {
@@ -203,6 +284,9 @@ class JsonReader final : public FieldVisitor {
       float f[3];
       if (!ReadFloats(*j, f)) return Wrong(name, "[x, y, z] (numbers within ±3.4e38)", *j);
       v = {f[0], f[1], f[2]};
+      if (tape_) tape_->Add(FieldTape::Kind::Vec, name).vec = v;
+    } else {
+      Absent(name);
     }
   }
   void Visit(const char* name, Color& v) override {
@@ -215,35 +299,52 @@ class JsonReader final : public FieldVisitor {
         v = {f3[0], f3[1], f3[2], 1};
       } else if (j->is_string() && ParseHex(j->get<std::string>(), v)) {
       } else {
-        Wrong(name, "a colour ([r, g, b(, a)] or \"#rrggbb(aa)\")", *j);
+        return Wrong(name, "a colour ([r, g, b(, a)] or \"#rrggbb(aa)\")", *j);
       }
+      if (tape_) tape_->Add(FieldTape::Kind::Color, name).color = v;
+    } else {
+      Absent(name);
     }
   }
   void Visit(const char* name, TemplateRef& v) override {
     if (auto* j = Node(name)) {
       if (j->is_null() || (j->is_string() && j->get<std::string>().empty())) {
         v = {};
-        return;
+      } else {
+        if (!j->is_string()) return Wrong(name, "a template path", *j);
+        v.path = j->get<std::string>();
+        std::string err;
+        v.asset = scenes_.GetTemplate(v.path, &err);
+        if (!v.asset) return build_.Fail(Describe(where_, Field(name)) + ": " + err);
       }
-      if (!j->is_string()) return Wrong(name, "a template path", *j);
-      v.path = j->get<std::string>();
-      std::string err;
-      v.asset = scenes_.GetTemplate(v.path, &err);
-      if (!v.asset) build_.Fail(Describe(where_, Field(name)) + ": " + err);
+      if (tape_) {
+        auto& item = tape_->Add(FieldTape::Kind::Template, name);
+        item.text = v.path;
+        item.tmpl = v.asset;
+      }
+    } else {
+      Absent(name);
     }
   }
   void Visit(const char* name, AssetPath& v) override {
     if (auto* j = Node(name)) {
-      if (j->is_null()) return v.path.clear();
-      if (!j->is_string()) return Wrong(name, "an asset path", *j);
-      v.path = j->get<std::string>();
-      if (!v.path.empty() && !scenes_.AssetExists(v.path))
-        build_.Fail(Describe(where_, Field(name)) + ": missing asset file '" + v.path + "'");
+      if (j->is_null()) {
+        v.path.clear();
+      } else {
+        if (!j->is_string()) return Wrong(name, "an asset path", *j);
+        v.path = j->get<std::string>();
+        if (!v.path.empty() && !scenes_.AssetExists(v.path))
+          return build_.Fail(Describe(where_, Field(name)) + ": missing asset file '" + v.path + "'");
+      }
+      if (tape_) tape_->Add(FieldTape::Kind::Asset, name).text = v.path;
+    } else {
+      Absent(name);
     }
   }
   void Visit(const char* name, EventBinding& v) override {
     auto* j = Node(name);
-    if (!j) return;
+    if (!j) return Absent(name);
+    FieldTape::Item* item = tape_ ? &tape_->Add(FieldTape::Kind::Events, name) : nullptr;
     if (!j->is_array()) return Wrong(name, "a list of calls", *j);
     v.calls.clear();
     v.calls.resize(j->size());
@@ -271,14 +372,21 @@ class JsonReader final : public FieldVisitor {
         }
       }
       build_.calls.push_back({&call, c["target"].get<std::string>(), Describe(where_, here)});
+      if (item) item->calls.push_back({call.method, call.arg, build_.calls.back().id});
     }
+    if (item) item->field = Field(name);
   }
   void VisitRef(const char* name, RefSlot slot) override {
     auto* j = Node(name);
-    if (!j || j->is_null()) return;
+    if (!j || j->is_null()) return Absent(name);
     if (!j->is_string()) return Wrong(name, "a reference \"#id\"", *j);
     std::string id = j->get<std::string>();
-    if (id.empty()) return;
+    if (id.empty()) return Absent(name);
+    if (tape_) {
+      auto& item = tape_->Add(FieldTape::Kind::Ref, name);
+      item.text = id;
+      item.field = Field(name);
+    }
     build_.fixups.push_back({std::move(slot), id, Describe(where_, Field(name))});
   }
   void Reject(const char* name, const std::string& reason) override {
@@ -286,6 +394,53 @@ class JsonReader final : public FieldVisitor {
   }
   bool reading() const override { return true; }
   Shape Authored(const char* name) const override {
+    const Shape shape = ShapeOf(name);
+    if (tape_) tape_->Add(FieldTape::Kind::Shape, name).shape = shape;
+    return shape;
+  }
+  void VisitRecord(const char* name, const std::function<void(FieldVisitor&)>& fields) override {
+    auto* j = Node(name);
+    if (!j) return Absent(name);
+    if (!j->is_object()) return Wrong(name, "an object", *j);
+    if (tape_) tape_->Add(FieldTape::Kind::Record, name);
+    std::string path = Field(name);
+    stack_.push_back({j, path});
+    Visited saved;
+    saved.swap(visitedTop_);
+    fields(*this);
+    CheckUnknownIn(*j, path, visitedTop_, {});
+    visitedTop_.swap(saved);
+    stack_.pop_back();
+    if (tape_) tape_->Add(FieldTape::Kind::RecordEnd, name);
+  }
+  void VisitList(const char* name, ListAccess& list) override {
+    auto* j = Node(name);
+    if (!j) return Absent(name);
+    if (!j->is_array()) return Wrong(name, "a list", *j);
+    if (tape_) tape_->Add(FieldTape::Kind::List, name).count = j->size();
+    list.resize(j->size());
+    std::string base = Field(name);
+    for (size_t i = 0; i < j->size() && !build_.failed(); ++i) {
+      stack_.push_back({&(*j)[i], base + "[" + std::to_string(i) + "]"});
+      Visited saved;
+      saved.swap(visitedTop_);
+      list.VisitElement(i, *this);
+      visitedTop_.swap(saved);
+      stack_.pop_back();
+    }
+    if (tape_) tape_->Add(FieldTape::Kind::ListEnd, name);
+  }
+
+ private:
+  struct Frame {
+    const json* node;
+    std::string path;  // field path of this node, "" at the component
+  };
+
+  void Absent(const char* name) {
+    if (tape_) tape_->Add(FieldTape::Kind::Absent, name);
+  }
+  Shape ShapeOf(const char* name) const {
     const json& top = *stack_.back().node;
     if (!name || !top.is_object()) return Shape::Absent;
     auto it = top.find(name);
@@ -299,40 +454,6 @@ class JsonReader final : public FieldVisitor {
       default: return Shape::Number;
     }
   }
-  void VisitRecord(const char* name, const std::function<void(FieldVisitor&)>& fields) override {
-    auto* j = Node(name);
-    if (!j) return;
-    if (!j->is_object()) return Wrong(name, "an object", *j);
-    std::string path = Field(name);
-    stack_.push_back({j, path});
-    Visited saved;
-    saved.swap(visitedTop_);
-    fields(*this);
-    CheckUnknownIn(*j, path, visitedTop_, {});
-    visitedTop_.swap(saved);
-    stack_.pop_back();
-  }
-  void VisitList(const char* name, ListAccess& list) override {
-    auto* j = Node(name);
-    if (!j) return;
-    if (!j->is_array()) return Wrong(name, "a list", *j);
-    list.resize(j->size());
-    std::string base = Field(name);
-    for (size_t i = 0; i < j->size() && !build_.failed(); ++i) {
-      stack_.push_back({&(*j)[i], base + "[" + std::to_string(i) + "]"});
-      Visited saved;
-      saved.swap(visitedTop_);
-      list.VisitElement(i, *this);
-      visitedTop_.swap(saved);
-      stack_.pop_back();
-    }
-  }
-
- private:
-  struct Frame {
-    const json* node;
-    std::string path;  // field path of this node, "" at the component
-  };
 
   // The JSON value of a field, or nullptr when it is not authored.
   const json* Node(const char* name) {
@@ -383,8 +504,114 @@ class JsonReader final : public FieldVisitor {
   Scenes& scenes_;
   Scenes::Build& build_;
   Where where_;
+  FieldTape* tape_;
   std::vector<Frame> stack_;
   Visited visitedTop_;
+};
+
+// Replays a field tape into a fresh component of the same type. Should the component visit
+// its fields otherwise than when the tape was made, the replay stops at the first
+// difference and says so (mismatched()): the caller then reads the JSON instead.
+class TapeReader final : public FieldVisitor {
+ public:
+  TapeReader(const FieldTape& tape, Scenes::Build& build, const Where& where)
+      : items_(tape.items), build_(build), where_(where) {}
+
+  bool mismatched() const { return mismatched_ || at_ != items_.size(); }
+
+  void Visit(const char* name, bool& v) override {
+    if (auto* i = Take(name, FieldTape::Kind::Bool)) v = i->b;
+  }
+  void Visit(const char* name, int& v) override {
+    if (auto* i = Take(name, FieldTape::Kind::Int)) v = i->i;
+  }
+  void Visit(const char* name, float& v) override {
+    if (auto* i = Take(name, FieldTape::Kind::Float)) v = i->f;
+  }
+  void Visit(const char* name, std::string& v) override {
+    if (auto* i = Take(name, FieldTape::Kind::String)) v = i->text;
+  }
+  void Visit(const char* name, Vec2& v) override {
+    if (auto* i = Take(name, FieldTape::Kind::Vec)) v = {i->vec.x, i->vec.y};
+  }
+  void Visit(const char* name, Vec3& v) override {
+    if (auto* i = Take(name, FieldTape::Kind::Vec)) v = i->vec;
+  }
+  void Visit(const char* name, Color& v) override {
+    if (auto* i = Take(name, FieldTape::Kind::Color)) v = i->color;
+  }
+  void Visit(const char* name, TemplateRef& v) override {
+    if (auto* i = Take(name, FieldTape::Kind::Template)) {
+      v.path = i->text;
+      v.asset = i->tmpl;
+    }
+  }
+  void Visit(const char* name, AssetPath& v) override {
+    if (auto* i = Take(name, FieldTape::Kind::Asset)) v.path = i->text;
+  }
+  void Visit(const char* name, EventBinding& v) override {
+    auto* i = Take(name, FieldTape::Kind::Events);
+    if (!i) return;
+    v.calls.clear();
+    v.calls.resize(i->calls.size());
+    for (size_t n = 0; n < i->calls.size(); ++n) {
+      EventCall& call = v.calls[n];
+      call.method = i->calls[n].method;
+      call.arg = i->calls[n].arg;
+      build_.calls.push_back(
+          {&call, i->calls[n].target, Describe(where_, i->field + "[" + std::to_string(n) + "]")});
+    }
+  }
+  void VisitRef(const char* name, RefSlot slot) override {
+    if (auto* i = Take(name, FieldTape::Kind::Ref)) build_.fixups.push_back({std::move(slot), i->text, Describe(where_, i->field)});
+  }
+  void Reject(const char* name, const std::string& reason) override {
+    // Values that were accepted once are accepted again; a component that refuses them now
+    // depends on more than its data, so the JSON decides.
+    (void)name, (void)reason;
+    mismatched_ = true;
+  }
+  bool reading() const override { return true; }
+  Shape Authored(const char* name) const override {
+    auto* i = Take(name, FieldTape::Kind::Shape, false);
+    return i ? i->shape : Shape::Absent;
+  }
+  void VisitRecord(const char* name, const std::function<void(FieldVisitor&)>& fields) override {
+    if (!Take(name, FieldTape::Kind::Record)) return;
+    fields(*this);
+    Take(name, FieldTape::Kind::RecordEnd, false);
+  }
+  void VisitList(const char* name, ListAccess& list) override {
+    auto* i = Take(name, FieldTape::Kind::List);
+    if (!i) return;
+    list.resize(i->count);
+    for (size_t n = 0; n < i->count && !mismatched_; ++n) list.VisitElement(n, *this);
+    Take(name, FieldTape::Kind::ListEnd, false);
+  }
+
+ private:
+  static bool SameName(const FieldTape::Item& item, const char* name) {
+    return item.name == name || (item.name && name && item.named == name);
+  }
+  // The next item when it is this field of this kind; nullptr when the field was absent
+  // (`absentAllowed`) or the replay has gone astray.
+  const FieldTape::Item* Take(const char* name, FieldTape::Kind kind, bool absentAllowed = true) const {
+    if (mismatched_ || at_ >= items_.size() || !SameName(items_[at_], name)) {
+      mismatched_ = true;
+      return nullptr;
+    }
+    const FieldTape::Item& item = items_[at_];
+    if (item.kind == kind) return ++at_, &item;
+    if (absentAllowed && item.kind == FieldTape::Kind::Absent) return ++at_, nullptr;
+    mismatched_ = true;
+    return nullptr;
+  }
+
+  const std::vector<FieldTape::Item>& items_;
+  Scenes::Build& build_;
+  const Where& where_;
+  mutable size_t at_ = 0;
+  mutable bool mismatched_ = false;
 };
 
 // ------------------------------------------------------------------ writer
@@ -571,20 +798,23 @@ bool Scenes::LoadFile(const std::filesystem::path& file, std::string* error) {
     json doc;
     if (!ParseFile(file, label, doc, error)) return false;
     SceneDoc entry{std::make_shared<const json>(std::move(doc)), stamp, size};
+    if (cached != sceneDocs_.end()) prototypes_.clear();  // some point into the old document
     if (timeError || sizeError) entry.stamp = {};  // never matches: read again next time
     cached = sceneDocs_.insert_or_assign(file.string(), std::move(entry)).first;
   }
   std::shared_ptr<const json> doc = cached->second.doc;  // kept alive through the build
   std::vector<GameObject*> roots;
-  if (!BuildFile(*doc, label, roots, error)) return false;
+  if (!BuildFile(*doc, label, roots, error, true)) return false;
   engine_->world().Activate(roots);
   if (activeName_.empty() || file.stem() != activeName_) activeName_ = file.stem().string();
   return true;
 }
 
-bool Scenes::BuildFile(const json& doc, const std::string& file, std::vector<GameObject*>& roots, std::string* error) {
+bool Scenes::BuildFile(const json& doc, const std::string& file, std::vector<GameObject*>& roots, std::string* error,
+                       bool keep) {
   Build build;
   build.file = file;
+  build.keep = keep;
   for (const json& entry : doc["objects"]) {
     GameObject* o = BuildEntry(build, entry, nullptr);
     if (o) roots.push_back(o);
@@ -606,6 +836,22 @@ void Scenes::Discard(std::vector<GameObject*>& roots) {
 
 GameObject* Scenes::BuildEntry(Build& build, const json& entry, Transform* parent) {
   Where where{&build.file, nullptr, parent ? &parent->gameObject() : nullptr, "", ""};
+  // Children, template copies and the trial builds of templates all nest here.
+  struct Nesting {
+    explicit Nesting(int& d) : depth(++d) {}
+    ~Nesting() { --depth; }
+    int& depth;
+  };
+  if (build.keep)
+    if (auto it = prototypes_.find(&entry); it != prototypes_.end()) {
+      // Its JSON passed every check of its own before: only the depth depends on the place.
+      Nesting nesting(buildDepth_);
+      if (buildDepth_ > kMaxObjectDepth) {
+        build.Fail(Describe(where, "") + ": objects nested deeper than " + std::to_string(kMaxObjectDepth) + " levels");
+        return nullptr;
+      }
+      return BuildFrom(build, *it->second, parent);
+    }
   if (!entry.is_object()) {
     build.Fail(Describe(where, "") + ": an object entry must be a JSON object");
     return nullptr;
@@ -616,17 +862,24 @@ GameObject* Scenes::BuildEntry(Build& build, const json& entry, Transform* paren
     build.Fail(Describe(where, "name") + ": expected a string");
     return nullptr;
   }
-  // Children, template copies and the trial builds of templates all nest here.
-  struct Nesting {
-    explicit Nesting(int& d) : depth(++d) {}
-    ~Nesting() { --depth; }
-    int& depth;
-  } nesting(buildDepth_);
+  Nesting nesting(buildDepth_);
   if (buildDepth_ > kMaxObjectDepth) {
     build.Fail(Describe(where, "") + ": objects nested deeper than " + std::to_string(kMaxObjectDepth) + " levels");
     return nullptr;
   }
+  // Built from the JSON; what it took is kept when the entry builds whole.
+  std::unique_ptr<Prototype> proto = build.keep ? std::make_unique<Prototype>() : nullptr;
+  struct Keep {
+    ~Keep() {
+      if (proto && !build.failed()) scenes.prototypes_[&entry] = std::move(proto);
+    }
+    Scenes& scenes;
+    Build& build;
+    const json& entry;
+    std::unique_ptr<Prototype>& proto;
+  } keep{*this, build, entry, proto};
   const std::string name = entry.value("name", std::string{});
+  if (proto) proto->name = name;
   // Until the object exists, messages name the object this entry makes.
   std::string shown = name;
   if (shown.empty())
@@ -645,11 +898,13 @@ GameObject* Scenes::BuildEntry(Build& build, const json& entry, Transform* paren
       build.Fail(Describe(where, "template") + ": " + err);
       return nullptr;
     }
+    if (proto) proto->tmpl = tmpl;
     // The template's ids are its own: build it in a scope of its own.
     Build inner;
     inner.file = tmpl->path;
     inner.outer = &build;
     inner.dropPaths = build.dropPaths;
+    inner.keep = !build.dropPaths;  // a template once checked is kept for the engine's life
     object = BuildEntry(inner, *tmpl->root, parent);
     if (!inner.failed()) Resolve(inner);
     if (inner.failed()) {
@@ -670,14 +925,17 @@ GameObject* Scenes::BuildEntry(Build& build, const json& entry, Transform* paren
   if (entry.contains("tag")) {
     if (!entry["tag"].is_string()) return build.Fail(Describe(where, "tag") + ": expected a string"), object;
     object->SetTag(entry["tag"].get<std::string>());
+    if (proto) proto->hasTag = true, proto->tag = object->tag();
   }
   if (entry.contains("active")) {
     if (!entry["active"].is_boolean()) return build.Fail(Describe(where, "active") + ": expected a boolean"), object;
     object->SetActive(entry["active"].get<bool>());
+    if (proto) proto->hasActive = true, proto->active = entry["active"].get<bool>();
   }
   if (entry.contains("static")) {
     if (!entry["static"].is_boolean()) return build.Fail(Describe(where, "static") + ": expected a boolean"), object;
     object->SetStatic(entry["static"].get<bool>());
+    if (proto) proto->hasStatic = true, proto->isStatic = entry["static"].get<bool>();
   }
   if (entry.contains("transform")) {
     const json& t = entry["transform"];
@@ -688,13 +946,13 @@ GameObject* Scenes::BuildEntry(Build& build, const json& entry, Transform* paren
         build.Fail(Describe(where, "transform." + it.key()) + ": expected [x, y, z] (numbers within ±3.4e38)");
         return object;
       }
-      if (it.key() == "position") object->transform().SetLocalPosition({f[0], f[1], f[2]});
-      else if (it.key() == "rotation") object->transform().SetLocalEulerAngles({f[0], f[1], f[2]});
-      else if (it.key() == "scale") object->transform().SetLocalScale({f[0], f[1], f[2]});
-      else {
+      const int which = it.key() == "position" ? 0 : it.key() == "rotation" ? 1 : it.key() == "scale" ? 2 : -1;
+      if (which < 0) {
         build.Fail(Describe(where, "transform." + it.key()) + ": unknown key");
         return object;
       }
+      SetPlacement(object->transform(), which, {f[0], f[1], f[2]});
+      if (proto) proto->transform.push_back({which, {f[0], f[1], f[2]}});
     }
   }
   if (entry.contains("id")) {
@@ -702,6 +960,7 @@ GameObject* Scenes::BuildEntry(Build& build, const json& entry, Transform* paren
     std::string id = entry["id"].get<std::string>();
     if (!build.ids.emplace("#" + id, Build::Target{object, nullptr}).second)
       return build.Fail(Describe(where, "id") + ": duplicate id '" + id + "'"), object;
+    if (proto) proto->id = "#" + id;
   }
   if (entry.contains("components")) {
     const json& list = entry["components"];
@@ -722,14 +981,23 @@ GameObject* Scenes::BuildEntry(Build& build, const json& entry, Transform* paren
         if (!c["enabled"].is_boolean()) return build.Fail(Describe(where, "enabled") + ": expected a boolean"), object;
         component->SetEnabled(c["enabled"].get<bool>());
       }
+      Prototype::Part* part = nullptr;
+      if (proto) {
+        part = &proto->parts.emplace_back();
+        part->type = type;
+        part->hasEnabled = c.contains("enabled");
+        part->enabled = component->enabled();
+        part->node = &c;
+      }
       Component& added = object->AddComponent(std::move(component));
       if (c.contains("id")) {
         if (!c["id"].is_string()) return build.Fail(Describe(where, "id") + ": expected a string"), object;
         std::string id = c["id"].get<std::string>();
         if (!build.ids.emplace("#" + id, Build::Target{object, &added}).second)
           return build.Fail(Describe(where, "id") + ": duplicate id '" + id + "'"), object;
+        if (part) part->id = "#" + id;
       }
-      JsonReader reader(*this, build, c, where);
+      JsonReader reader(*this, build, c, where, part ? &part->tape : nullptr);
       added.Fields(reader);
       if (!build.failed()) reader.CheckUnknown({"type", "id", "enabled"});
       if (build.failed()) return object;
@@ -740,9 +1008,65 @@ GameObject* Scenes::BuildEntry(Build& build, const json& entry, Transform* paren
     const json& kids = entry["children"];
     if (!kids.is_array()) return build.Fail(Describe(where, "children") + ": expected a list"), object;
     for (const json& k : kids) {
+      if (proto) proto->children.push_back(&k);
       BuildEntry(build, k, &object->transform());
       if (build.failed()) return object;
     }
+  }
+  return object;
+}
+
+// An entry built before, again: the same steps as from its JSON, with the values taken then.
+GameObject* Scenes::BuildFrom(Build& build, const Prototype& proto, Transform* parent) {
+  Where where{&build.file, nullptr, parent ? &parent->gameObject() : nullptr, "", ""};
+  GameObject* object = nullptr;
+  if (proto.tmpl) {
+    Build inner;
+    inner.file = proto.tmpl->path;
+    inner.outer = &build;
+    inner.dropPaths = build.dropPaths;
+    inner.keep = !build.dropPaths;
+    object = BuildEntry(inner, *proto.tmpl->root, parent);
+    if (!inner.failed()) Resolve(inner);
+    if (inner.failed()) {
+      build.Fail(inner.error);
+      return object;
+    }
+    if (!proto.name.empty()) object->SetName(proto.name);
+  } else {
+    object = &engine_->world().CreateDormantObject(proto.name.empty() ? "Object" : proto.name, parent);
+  }
+  where.objectPtr = object;
+  if (proto.hasTag) object->SetTag(proto.tag);
+  if (proto.hasActive) object->SetActive(proto.active);
+  if (proto.hasStatic) object->SetStatic(proto.isStatic);
+  for (const auto& [which, value] : proto.transform) SetPlacement(object->transform(), which, value);
+  if (!proto.id.empty() && !build.ids.emplace(proto.id, Build::Target{object, nullptr}).second)
+    return build.Fail(Describe(where, "id") + ": duplicate id '" + proto.id.substr(1) + "'"), object;
+  for (const Prototype::Part& part : proto.parts) {
+    where.component = part.type;
+    auto component = registry_->Create(part.type);
+    if (part.hasEnabled) component->SetEnabled(part.enabled);
+    Component& added = object->AddComponent(std::move(component));
+    if (!part.id.empty() && !build.ids.emplace(part.id, Build::Target{object, &added}).second)
+      return build.Fail(Describe(where, "id") + ": duplicate id '" + part.id.substr(1) + "'"), object;
+    const size_t fixups = build.fixups.size(), calls = build.calls.size();
+    TapeReader replay(part.tape, build, where);
+    added.Fields(replay);
+    if (replay.mismatched()) {
+      // The component read its fields otherwise this time: what the replay queued goes, and
+      // the JSON is read as on the first build.
+      build.fixups.erase(build.fixups.begin() + static_cast<std::ptrdiff_t>(fixups), build.fixups.end());
+      build.calls.erase(build.calls.begin() + static_cast<std::ptrdiff_t>(calls), build.calls.end());
+      JsonReader reader(*this, build, *part.node, where);
+      added.Fields(reader);
+      if (!build.failed()) reader.CheckUnknown({"type", "id", "enabled"});
+      if (build.failed()) return object;
+    }
+  }
+  for (const json* k : proto.children) {
+    BuildEntry(build, *k, &object->transform());
+    if (build.failed()) return object;
   }
   return object;
 }
@@ -870,6 +1194,9 @@ std::shared_ptr<const Template> Scenes::GetTemplate(std::string_view path, std::
 GameObject* Scenes::BuildTemplate(const Template& tmpl, Transform* parent, std::string* error) {
   Build build;
   build.file = tmpl.path;
+  // Only the loader's own templates live as long as what is kept of them.
+  auto known = templates_.find(tmpl.path);
+  build.keep = known != templates_.end() && known->second.get() == &tmpl;
   std::vector<GameObject*> roots;
   GameObject* o = BuildEntry(build, *tmpl.root, parent);
   if (o) roots.push_back(o);

@@ -28,6 +28,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -89,16 +90,19 @@ class Scenes {
   nlohmann::json Save(GameObject& root) const;
 
  public:
-  struct Build;  // state of one file being built (internal)
+  struct Build;      // state of one file being built (internal)
+  struct Prototype;  // an entry as built once from its JSON (internal)
 
  private:
+  // `keep`: the document outlives the build (the loader keeps it), so its entries are kept built.
   bool BuildFile(const nlohmann::json& doc, const std::string& file, std::vector<GameObject*>& roots,
-                 std::string* error);
+                 std::string* error, bool keep = false);
   bool ParseFile(const std::filesystem::path& file, const std::string& label, nlohmann::json& out,
                  std::string* error);
   bool ParseText(std::string_view text, const std::string& label, nlohmann::json& out, std::string* error);
   bool CheckTemplate(const Template& tmpl, std::string* error);
   GameObject* BuildEntry(Build& build, const nlohmann::json& entry, Transform* parent);
+  GameObject* BuildFrom(Build& build, const Prototype& proto, Transform* parent);
   // A dormant copy of a template, or nullptr (logged) when it cannot be built.
   GameObject* BuildTemplate(const Template& tmpl, Transform* parent, std::string* error);
   bool Resolve(Build& build);
@@ -120,6 +124,9 @@ class Scenes {
   };
   std::map<std::string, SceneDoc, std::less<>> sceneDocs_;  // by file path
   std::set<std::string, std::less<>> existingAssets_;
+  // Entries of the kept documents (scene files, templates) as built the first time, by their
+  // JSON node; dropped with the document they point into.
+  std::unordered_map<const nlohmann::json*, std::unique_ptr<Prototype>> prototypes_;
 };
 
 }  // namespace platform
