@@ -134,15 +134,28 @@ struct Scenes::Build {
     GameObject* object = nullptr;
     Component* component = nullptr;
   };
+  // Where a reference or call was authored, for its message. Spelt out at once for a path
+  // (it may wait for an outer file, whose objects can be renamed meanwhile); for an id it is
+  // spelt out only if it fails, in the same build, so the names are the same either way.
+  struct Place {
+    std::string where;  // spelt out
+    Where at;           // or to spell out, with the field
+    std::string field;
+    std::string Text() const { return where.empty() ? Describe(at, field) : where; }
+  };
+  static Place PlaceOf(const std::string& id, const Where& at, std::string field) {
+    if (!id.empty() && id[0] == '/') return {Describe(at, field), {}, {}};
+    return {{}, at, std::move(field)};
+  }
   struct Fixup {
     RefSlot slot;
     std::string id;
-    std::string where;
+    Place place;
   };
   struct CallFixup {
     EventCall* call;
     std::string id;
-    std::string where;
+    Place place;
   };
   std::string file;
   // References by scene path ("/World/Camera") wait for the file that holds this one.
@@ -371,7 +384,9 @@ class JsonReader final : public FieldVisitor {
           return;
         }
       }
-      build_.calls.push_back({&call, c["target"].get<std::string>(), Describe(where_, here)});
+      std::string target = c["target"].get<std::string>();
+      Scenes::Build::Place place = Scenes::Build::PlaceOf(target, where_, std::move(here));
+      build_.calls.push_back({&call, std::move(target), std::move(place)});
       if (item) item->calls.push_back({call.method, call.arg, build_.calls.back().id});
     }
     if (item) item->field = Field(name);
@@ -387,7 +402,8 @@ class JsonReader final : public FieldVisitor {
       item.text = id;
       item.field = Field(name);
     }
-    build_.fixups.push_back({std::move(slot), id, Describe(where_, Field(name))});
+    Scenes::Build::Place place = Scenes::Build::PlaceOf(id, where_, Field(name));
+    build_.fixups.push_back({std::move(slot), std::move(id), std::move(place)});
   }
   void Reject(const char* name, const std::string& reason) override {
     build_.Fail(Describe(where_, Field(name)) + ": " + reason);
@@ -558,12 +574,13 @@ class TapeReader final : public FieldVisitor {
       EventCall& call = v.calls[n];
       call.method = i->calls[n].method;
       call.arg = i->calls[n].arg;
-      build_.calls.push_back(
-          {&call, i->calls[n].target, Describe(where_, i->field + "[" + std::to_string(n) + "]")});
+      build_.calls.push_back({&call, i->calls[n].target,
+                              Scenes::Build::PlaceOf(i->calls[n].target, where_, i->field + "[" + std::to_string(n) + "]")});
     }
   }
   void VisitRef(const char* name, RefSlot slot) override {
-    if (auto* i = Take(name, FieldTape::Kind::Ref)) build_.fixups.push_back({std::move(slot), i->text, Describe(where_, i->field)});
+    if (auto* i = Take(name, FieldTape::Kind::Ref))
+      build_.fixups.push_back({std::move(slot), i->text, Scenes::Build::PlaceOf(i->text, where_, i->field)});
   }
   void Reject(const char* name, const std::string& reason) override {
     // Values that were accepted once are accepted again; a component that refuses them now
@@ -1085,22 +1102,22 @@ bool Scenes::Resolve(Build& build) {
       }
       GameObject* o = byPath(f.id);
       if (!o) {
-        build.Fail(f.where + ": no object at path '" + f.id + "'");
+        build.Fail(f.place.Text() + ": no object at path '" + f.id + "'");
         return false;
       }
       if (!f.slot.assign(o, nullptr)) {
-        build.Fail(f.where + ": '" + f.id + "' is not of the expected type");
+        build.Fail(f.place.Text() + ": '" + f.id + "' is not of the expected type");
         return false;
       }
       continue;
     }
     auto it = build.ids.find(f.id);
     if (it == build.ids.end()) {
-      build.Fail(f.where + ": unknown id '" + f.id + "'");
+      build.Fail(f.place.Text() + ": unknown id '" + f.id + "'");
       return false;
     }
     if (!f.slot.assign(it->second.object, it->second.component)) {
-      build.Fail(f.where + ": '" + f.id + "' is not of the expected type");
+      build.Fail(f.place.Text() + ": '" + f.id + "' is not of the expected type");
       return false;
     }
   }
@@ -1114,13 +1131,13 @@ bool Scenes::Resolve(Build& build) {
       }
       found.object = byPath(c.id);
       if (!found.object) {
-        build.Fail(c.where + ": no object at path '" + c.id + "'");
+        build.Fail(c.place.Text() + ": no object at path '" + c.id + "'");
         return false;
       }
     } else {
       auto it = build.ids.find(c.id);
       if (it == build.ids.end()) {
-        build.Fail(c.where + ": unknown id '" + c.id + "'");
+        build.Fail(c.place.Text() + ": unknown id '" + c.id + "'");
         return false;
       }
       found = it->second;
@@ -1138,7 +1155,7 @@ bool Scenes::Resolve(Build& build) {
         }
     }
     if (!invoker) {
-      build.Fail(c.where + ": '" + c.id + "' has no method '" + c.call->method + "'");
+      build.Fail(c.place.Text() + ": '" + c.id + "' has no method '" + c.call->method + "'");
       return false;
     }
     c.call->target = target;
