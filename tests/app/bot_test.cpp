@@ -72,22 +72,8 @@ TEST(Bot, WithoutAnEndOfRoundScreenItSaysSoAndRestartsAsTheButtonWould) {
   EXPECT_EQ(lines, 2u) << out.str();
 }
 
-// The main scene set to start a round at place 0, on a store the test keeps.
-struct MainRound {
-  MainRound() {
-    store.SetInt("RestartFlag", 1);
-    store.SetInt("CurrentTrikPalaceNum", 0);
-    store.SetInt("CurrentSkinIndex", 0);
-    testing_support::GameOptions options;
-    options.store = &store;
-    engine = testing_support::MakeEngine(options);
-  }
-  platform::MemoryPrefStore store;
-  std::unique_ptr<platform::Engine> engine;
-};
-
 std::string Bot(uint64_t seed, nlohmann::json& summary) {
-  MainRound r;
+  testing_support::MainRound r(0);
   testing_support::LoadOrFail(*r.engine, "main");
   std::ostringstream lines;
   app::RoundLog log(lines);

@@ -14,26 +14,7 @@
 
 namespace {
 
-// The main scene set to start a round at `place` with character `skin`, on a store the test keeps.
-struct MainRound {
-  explicit MainRound(int place, int skin = 0) {
-    store.SetInt("RestartFlag", 1);
-    store.SetInt("CurrentTrikPalaceNum", place);
-    store.SetInt("CurrentSkinIndex", skin);
-    testing_support::GameOptions options;
-    options.store = &store;
-    engine = testing_support::MakeEngine(options);
-  }
-  void Demo(int place) {
-    std::string error;
-    auto script = platform::InputScript::Load(
-        testing_support::AssetsDir() / "demo" / ("place-" + std::to_string(place) + ".txt"), &error);
-    ASSERT_TRUE(script) << error;
-    engine->SetScript(std::move(*script));
-  }
-  platform::MemoryPrefStore store;
-  std::unique_ptr<platform::Engine> engine;
-};
+using testing_support::MainRound;
 
 TEST(RoundLog, PrintsOneLineWhenTheRoundEndsAndTracesEveryFrame) {
   MainRound r(0);

@@ -108,18 +108,9 @@ TEST(Zoom, TheCameraClosesInAlongItsLineToTheFigureAndStaysThere) {
 class SlowMotionAndTheRound : public testing::TestWithParam<int> {};
 
 nlohmann::json PlayDemo(int place, bool slowMotion) {
-  platform::MemoryPrefStore store;
-  store.SetInt("RestartFlag", 1);
-  store.SetInt("CurrentTrikPalaceNum", place);
-  testing_support::GameOptions options;
-  options.store = &store;
-  auto engine = testing_support::MakeEngine(options);
-  std::string error;
-  auto script = platform::InputScript::Load(
-      testing_support::AssetsDir() / "demo" / ("place-" + std::to_string(place) + ".txt"), &error);
-  EXPECT_TRUE(script) << error;
-  if (!script) return {};
-  engine->SetScript(std::move(*script));
+  testing_support::MainRound r(place);
+  r.Demo(place);
+  auto& engine = r.engine;
   testing_support::LoadOrFail(*engine, "main");
   engine->world().FindFirstActive<game::OutcomeMoments>()->slowMotion = slowMotion;
   std::ostringstream lines;

@@ -91,10 +91,7 @@ TEST(RoundSounds, AWinningRoundSoundsPressTakeOffWhooshAFlipPerFlipThenThudAndCh
   testing_support::GameOptions options;
   options.store = &store;
   auto engine = testing_support::MakeEngine(options);
-  std::string error;
-  auto script = platform::InputScript::Load(testing_support::AssetsDir() / "demo" / "place-0.txt", &error);
-  ASSERT_TRUE(script) << error;
-  engine->SetScript(std::move(*script));
+  engine->SetScript(testing_support::DemoScript(0));
   testing_support::LoadOrFail(*engine, "main");
   engine->RunSeconds(8);
   ASSERT_EQ(game::CurrentRoundEnding(), game::RoundEnding::Perfect);
@@ -131,10 +128,7 @@ TEST(Mute, SilencesEverySoundAndTheChoiceOutlivesTheEngine) {
   testing_support::GameOptions options;
   options.store = &store;
   auto engine = testing_support::MakeEngine(options);
-  std::string error;
-  auto script = platform::InputScript::Load(testing_support::AssetsDir() / "demo" / "place-0.txt", &error);
-  ASSERT_TRUE(script) << error;
-  engine->SetScript(std::move(*script));
+  engine->SetScript(testing_support::DemoScript(0));
   testing_support::LoadOrFail(*engine, "main");
   engine->RunSeconds(8);
   EXPECT_EQ(game::GameController::Instance().State(), game::GameState::RoundOver);

@@ -17,25 +17,17 @@ namespace {
 
 using game::GameState;
 
-struct MainRound {
-  MainRound(int place, int skin = 0) {
-    store.SetInt("RestartFlag", 1);
-    store.SetInt("CurrentTrikPalaceNum", place);
-    store.SetInt("CurrentSkinIndex", skin);
-    testing_support::GameOptions options;
-    options.store = &store;
-    engine = testing_support::MakeEngine(options);
-  }
-  void Demo(int place) {
-    std::string error;
-    auto script = platform::InputScript::Load(
-        testing_support::AssetsDir() / "demo" / ("place-" + std::to_string(place) + ".txt"), &error);
-    ASSERT_TRUE(script) << error;
-    engine->SetScript(std::move(*script));
-  }
-  platform::MemoryPrefStore store;
-  std::unique_ptr<platform::Engine> engine;
-};
+using testing_support::MainRound;
+
+// Plays the loaded round to its end with the round lines written: the one line it wrote
+// (null, the test failed, unless exactly one round ended).
+nlohmann::json PlayedRoundLine(platform::Engine& engine) {
+  std::ostringstream lines;
+  app::RoundLog log(lines);
+  app::RunWatched(engine, std::nullopt, 8, log);
+  EXPECT_EQ(log.roundsEnded(), 1);
+  return log.roundsEnded() == 1 ? nlohmann::json::parse(lines.str()) : nlohmann::json();
+}
 
 class WinningTimeline : public testing::TestWithParam<int> {};
 
@@ -46,11 +38,8 @@ TEST_P(WinningTimeline, LandsUprightOnTheTargetWithEveryCharacter) {
     MainRound r(place, skin);
     r.Demo(place);
     testing_support::LoadOrFail(*r.engine, "main");
-    std::ostringstream lines;
-    app::RoundLog log(lines);
-    app::RunWatched(*r.engine, std::nullopt, 8, log);
-    ASSERT_EQ(log.roundsEnded(), 1);
-    auto line = nlohmann::json::parse(lines.str());
+    const nlohmann::json line = PlayedRoundLine(*r.engine);
+    ASSERT_FALSE(line.is_null());
     EXPECT_EQ(line["ending"], "landing");
     EXPECT_EQ(line["roundFailed"], false);
     EXPECT_EQ(line["place"], place);
@@ -65,12 +54,9 @@ TEST_P(WinningTimeline, LandsUprightOnTheTargetWithEveryCharacter) {
 // frame at its time) with the demo's four times wins as well, for every character.
 TEST_P(WinningTimeline, PlayedByTheBotWithTheDemosTimingsItWinsWithEveryCharacter) {
   const int place = GetParam();
-  std::string error;
-  auto demo = platform::InputScript::Load(
-      testing_support::AssetsDir() / "demo" / ("place-" + std::to_string(place) + ".txt"), &error);
-  ASSERT_TRUE(demo) << error;
+  const platform::InputScript demo = testing_support::DemoScript(place);
   std::vector<double> at;
-  for (const auto& c : demo->commands()) at.push_back(c.at);
+  for (const auto& c : demo.commands()) at.push_back(c.at);
   ASSERT_EQ(at.size(), 4u) << "a demo is a press, a release, a press in the air and its release";
   for (int skin = 0; skin < 4; ++skin) {
     SCOPED_TRACE("character " + std::to_string(skin));
@@ -98,11 +84,8 @@ TEST(LandingShortOfAWholeTurn, FinishesTheTurnItComesDownIn) {
   MainRound r(0);
   r.engine->SetScript(testing_support::Script("at 0.5 down\nat 1.0 up\nat 1.1 down\nat 2.3 up\n"));
   testing_support::LoadOrFail(*r.engine, "main");
-  std::ostringstream lines;
-  app::RoundLog log(lines);
-  app::RunWatched(*r.engine, std::nullopt, 8, log);
-  ASSERT_EQ(log.roundsEnded(), 1);
-  auto line = nlohmann::json::parse(lines.str());
+  const nlohmann::json line = PlayedRoundLine(*r.engine);
+  ASSERT_FALSE(line.is_null());
   ASSERT_EQ(line["ending"], "landing");
   const double turns =
       game::GameManager::Instance().SpawnedCharacter()->GetComponent<game::PlayerController>()->Turns();

@@ -1,5 +1,7 @@
 #include "testing/fixture.h"
 
+#include <gtest/gtest.h>
+
 #include "app/register_game.h"
 
 namespace testing_support {
@@ -25,6 +27,22 @@ std::unique_ptr<platform::Engine> MakeEngine(const GameOptions& options) {
   o.adNetwork = options.adNetwork ? options.adNetwork() : std::make_unique<platform::NullAdNetwork>();
   if (options.registerGame) o.registerGame = game::RegisterGameComponents;
   return std::make_unique<platform::Engine>(std::move(o));
+}
+
+platform::InputScript DemoScript(int place) {
+  std::string error;
+  auto script = platform::InputScript::Load(AssetsDir() / "demo" / ("place-" + std::to_string(place) + ".txt"), &error);
+  EXPECT_TRUE(script.has_value()) << error;
+  return script ? std::move(*script) : platform::InputScript{};
+}
+
+MainRound::MainRound(int place, int skin) {
+  store.SetInt("RestartFlag", 1);
+  store.SetInt("CurrentTrikPalaceNum", place);
+  store.SetInt("CurrentSkinIndex", skin);
+  GameOptions options;
+  options.store = &store;
+  engine = MakeEngine(options);
 }
 
 }  // namespace testing_support

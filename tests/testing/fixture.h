@@ -8,6 +8,7 @@
 
 #include "platform/ads/ad_network.h"
 #include "platform/engine/engine.h"
+#include "platform/input/script.h"
 #include "platform/prefs/pref_store.h"
 #include "testing/engine_fixture.h"
 
@@ -52,5 +53,18 @@ struct GameOptions {
 
 // An engine over the game's assets, with tests/scenes searched for scene names too.
 std::unique_ptr<platform::Engine> MakeEngine(const GameOptions& options = {});
+
+// The demo timeline of a place (assets/demo/place-N.txt), failing the test when it does not load.
+platform::InputScript DemoScript(int place);
+
+// An engine whose next load of the main scene starts a round at `place` with character
+// `skin`, as the game's retry leaves it, on a store the test keeps.
+struct MainRound {
+  explicit MainRound(int place, int skin = 0);
+  // Plays the place's demo timeline.
+  void Demo(int place) { engine->SetScript(DemoScript(place)); }
+  platform::MemoryPrefStore store;
+  std::unique_ptr<platform::Engine> engine;
+};
 
 }  // namespace testing_support
