@@ -3,6 +3,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <ostream>
 
 #include "platform/system/numbers.h"
 #include "platform/system/printable.h"
@@ -106,6 +107,21 @@ std::filesystem::path DefaultDataDir() {
   if (const char* home = std::getenv("HOME"); home && *home)
     return std::filesystem::path(home) / ".local" / "share" / "somersault";
   return std::filesystem::current_path() / "somersault-data";
+}
+
+std::filesystem::path DataDir(const Options& options) {
+  return options.dataDir.empty() ? DefaultDataDir() : options.dataDir;
+}
+
+std::optional<std::filesystem::path> MakeDataDir(const Options& options, std::ostream& err) {
+  std::filesystem::path dataDir = DataDir(options);
+  std::error_code ec;
+  std::filesystem::create_directories(dataDir, ec);
+  if (ec) {
+    err << "cannot create the data folder " << dataDir << ": " << ec.message() << "\n";
+    return std::nullopt;
+  }
+  return dataDir;
 }
 
 std::optional<Options> ParseOptions(int argc, char** argv, std::string* error) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <filesystem>
+#include <iosfwd>
 #include <optional>
 #include <string>
 #include <vector>
@@ -63,5 +64,10 @@ std::string UsageText();
 
 // $XDG_DATA_HOME/somersault, else ~/.local/share/somersault.
 std::filesystem::path DefaultDataDir();
+// The run's data folder: --data, else the default one.
+std::filesystem::path DataDir(const Options& options);
+// DataDir(options), made when missing; nothing, with one line on `err` naming the folder and
+// the reason, when it cannot be made.
+std::optional<std::filesystem::path> MakeDataDir(const Options& options, std::ostream& err);
 
 }  // namespace app

@@ -114,7 +114,7 @@ RoundStart StartInRound(platform::Engine& engine, std::optional<int> place, std:
 }
 
 int RunPrefs(const Options& options, std::ostream& out, std::ostream& err) {
-  std::filesystem::path dataDir = options.dataDir.empty() ? DefaultDataDir() : options.dataDir;
+  const std::filesystem::path dataDir = DataDir(options);
   platform::SqlitePrefStore::Options so;
   so.onError = so.onInfo = [&err](std::string_view m) { err << m << "\n"; };
   auto store = platform::SqlitePrefStore::Open(StorePath(dataDir), std::move(so));
@@ -182,13 +182,9 @@ int RunGame(const Options& options, std::ostream& out, std::ostream& err) {
     return 2;
   }
 
-  std::filesystem::path dataDir = options.dataDir.empty() ? DefaultDataDir() : options.dataDir;
-  std::error_code ec;
-  std::filesystem::create_directories(dataDir, ec);
-  if (ec) {
-    err << "cannot create the data folder " << dataDir << ": " << ec.message() << "\n";
-    return 1;
-  }
+  const auto madeDataDir = MakeDataDir(options, err);
+  if (!madeDataDir) return 1;
+  const std::filesystem::path& dataDir = *madeDataDir;
   StoreMessages storeMessages;
   auto store = platform::SqlitePrefStore::Open(StorePath(dataDir), storeMessages.Options());
   // The engine owns it from here on; a pointer, as the run may outlive this call (a browser).

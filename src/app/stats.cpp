@@ -79,7 +79,7 @@ bool ReadLog(const std::filesystem::path& file, Tally& tally) {
 }  // namespace
 
 int RunStats(const Options& options, std::ostream& out, std::ostream& err) {
-  const std::filesystem::path dataDir = options.dataDir.empty() ? DefaultDataDir() : options.dataDir;
+  const std::filesystem::path dataDir = DataDir(options);
   const std::filesystem::path file = dataDir / "analytics.jsonl";
   std::filesystem::path older = file;
   older += ".1";

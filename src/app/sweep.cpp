@@ -421,14 +421,9 @@ int RunSweep(const Options& options, std::ostream& out, std::ostream& err) {
 
   std::filesystem::path file = options.sweepOut;
   if (file.empty()) {
-    std::filesystem::path dataDir = options.dataDir.empty() ? DefaultDataDir() : options.dataDir;
-    std::error_code ec;
-    std::filesystem::create_directories(dataDir, ec);
-    if (ec) {
-      err << "cannot create the data folder " << dataDir << ": " << ec.message() << "\n";
-      return 1;
-    }
-    file = dataDir / ("sweep-place-" + std::to_string(settings.place) + ".png");
+    const auto dataDir = MakeDataDir(options, err);
+    if (!dataDir) return 1;
+    file = *dataDir / ("sweep-place-" + std::to_string(settings.place) + ".png");
   }
 
   const auto started = std::chrono::steady_clock::now();

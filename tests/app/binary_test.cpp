@@ -380,6 +380,20 @@ TEST_F(Binary, AnEmptyDataFolderIsRefusedInsteadOfMeaningThePlayersOwn) {
   EXPECT_FALSE(fs::exists(scratch_.path() / "somersault")) << "the default data folder is left alone";
 }
 
+TEST_F(Binary, ADataFolderThatCannotBeMadeIsNamedWithTheReasonByAPlayAndASweep) {
+  WriteFile(scratch_.path() / "taken", "a file");
+  const std::string blocked = (scratch_.path() / "taken" / "data").string();
+  const std::vector<std::string> play = {"--headless", "--frames", "5", "--data", blocked};
+  const std::vector<std::string> sweep = {"--sweep", "1", "--data", blocked, "--character", "0",
+                                          "--crouch", "1:1:1", "--air", "0:0:1", "--jobs", "1"};
+  for (const auto& args : {play, sweep}) {
+    SCOPED_TRACE(args[0]);
+    Outcome r = Somersault(args);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_THAT(r.err, HasSubstr("cannot create the data folder \"" + blocked + "\": "));
+  }
+}
+
 TEST_F(Binary, ABotThatPlaysFewerRoundsThanAskedSaysWhyAndExitsNonZero) {
   const fs::path quit = scratch_.path() / "quit.txt";
   WriteFile(quit, "at 3 quit\n");
