@@ -15,6 +15,7 @@
 #include "platform/scene/field_visitor.h"
 #include "platform/scene/registry.h"
 #include "platform/system/log.h"
+#include "platform/system/printable.h"
 
 namespace platform {
 
@@ -38,9 +39,10 @@ std::string Describe(const Where& w, const std::string& field) {
                        : w.parent && w.object.empty() ? w.parent->Path()
                        : w.parent                     ? w.parent->Path() + "/" + w.object
                                                       : w.object;
-  if (!object.empty()) s += ": object '" + object + "'";
-  if (!w.component.empty()) s += ", component " + w.component;
-  if (!field.empty()) s += ", field '" + field + "'";
+  // Names, types and keys come from the file: escaped, so the message stays one line.
+  if (!object.empty()) s += ": object '" + Printable(object) + "'";
+  if (!w.component.empty()) s += ", component " + Printable(w.component);
+  if (!field.empty()) s += ", field '" + Printable(field) + "'";
   return s;
 }
 
@@ -347,7 +349,7 @@ class JsonReader final : public FieldVisitor {
         if (!j->is_string()) return Wrong(name, "an asset path", *j);
         v.path = j->get<std::string>();
         if (!v.path.empty() && !scenes_.AssetExists(v.path))
-          return build_.Fail(Describe(where_, Field(name)) + ": missing asset file '" + v.path + "'");
+          return build_.Fail(Describe(where_, Field(name)) + ": missing asset file '" + Printable(v.path) + "'");
       }
       if (tape_) tape_->Add(FieldTape::Kind::Asset, name).text = v.path;
     } else {
@@ -776,7 +778,7 @@ bool Scenes::ReadFields(const json& node, const std::string& file, const std::fu
 
 bool Scenes::Load(std::string_view name, std::string* error) {
   if (name.empty() || name.find('/') != std::string_view::npos || name.find("..") != std::string_view::npos) {
-    if (error) *error = "scene name '" + std::string(name) + "' is not a plain name";
+    if (error) *error = "scene name '" + Printable(name) + "' is not a plain name";
     return false;
   }
   std::filesystem::path file = assetsDir_ / "scenes" / (std::string(name) + ".json");
@@ -976,7 +978,7 @@ GameObject* Scenes::BuildEntry(Build& build, const json& entry, Transform* paren
     if (!entry["id"].is_string()) return build.Fail(Describe(where, "id") + ": expected a string"), object;
     std::string id = entry["id"].get<std::string>();
     if (!build.ids.emplace("#" + id, Build::Target{object, nullptr}).second)
-      return build.Fail(Describe(where, "id") + ": duplicate id '" + id + "'"), object;
+      return build.Fail(Describe(where, "id") + ": duplicate id '" + Printable(id) + "'"), object;
     if (proto) proto->id = "#" + id;
   }
   if (entry.contains("components")) {
@@ -1011,7 +1013,7 @@ GameObject* Scenes::BuildEntry(Build& build, const json& entry, Transform* paren
         if (!c["id"].is_string()) return build.Fail(Describe(where, "id") + ": expected a string"), object;
         std::string id = c["id"].get<std::string>();
         if (!build.ids.emplace("#" + id, Build::Target{object, &added}).second)
-          return build.Fail(Describe(where, "id") + ": duplicate id '" + id + "'"), object;
+          return build.Fail(Describe(where, "id") + ": duplicate id '" + Printable(id) + "'"), object;
         if (part) part->id = "#" + id;
       }
       JsonReader reader(*this, build, c, where, part ? &part->tape : nullptr);
@@ -1102,22 +1104,22 @@ bool Scenes::Resolve(Build& build) {
       }
       GameObject* o = byPath(f.id);
       if (!o) {
-        build.Fail(f.place.Text() + ": no object at path '" + f.id + "'");
+        build.Fail(f.place.Text() + ": no object at path '" + Printable(f.id) + "'");
         return false;
       }
       if (!f.slot.assign(o, nullptr)) {
-        build.Fail(f.place.Text() + ": '" + f.id + "' is not of the expected type");
+        build.Fail(f.place.Text() + ": '" + Printable(f.id) + "' is not of the expected type");
         return false;
       }
       continue;
     }
     auto it = build.ids.find(f.id);
     if (it == build.ids.end()) {
-      build.Fail(f.place.Text() + ": unknown id '" + f.id + "'");
+      build.Fail(f.place.Text() + ": unknown id '" + Printable(f.id) + "'");
       return false;
     }
     if (!f.slot.assign(it->second.object, it->second.component)) {
-      build.Fail(f.place.Text() + ": '" + f.id + "' is not of the expected type");
+      build.Fail(f.place.Text() + ": '" + Printable(f.id) + "' is not of the expected type");
       return false;
     }
   }
@@ -1131,13 +1133,13 @@ bool Scenes::Resolve(Build& build) {
       }
       found.object = byPath(c.id);
       if (!found.object) {
-        build.Fail(c.place.Text() + ": no object at path '" + c.id + "'");
+        build.Fail(c.place.Text() + ": no object at path '" + Printable(c.id) + "'");
         return false;
       }
     } else {
       auto it = build.ids.find(c.id);
       if (it == build.ids.end()) {
-        build.Fail(c.place.Text() + ": unknown id '" + c.id + "'");
+        build.Fail(c.place.Text() + ": unknown id '" + Printable(c.id) + "'");
         return false;
       }
       found = it->second;
@@ -1155,7 +1157,7 @@ bool Scenes::Resolve(Build& build) {
         }
     }
     if (!invoker) {
-      build.Fail(c.place.Text() + ": '" + c.id + "' has no method '" + c.call->method + "'");
+      build.Fail(c.place.Text() + ": '" + Printable(c.id) + "' has no method '" + Printable(c.call->method) + "'");
       return false;
     }
     c.call->target = target;
@@ -1184,7 +1186,7 @@ std::shared_ptr<const Template> Scenes::GetTemplate(std::string_view path, std::
   if (auto it = templates_.find(path); it != templates_.end()) return it->second;
   std::string p(path);
   if (p.find("..") != std::string::npos || (!p.empty() && p[0] == '/')) {
-    if (error) *error = "template path '" + p + "' must stay inside assets/";
+    if (error) *error = "template path '" + Printable(p) + "' must stay inside assets/";
     return nullptr;
   }
   if (checking_.count(p)) {

@@ -57,6 +57,8 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenScene{"int_range", {"'Root'", "'count'", "4294967296"}},
         BrokenScene{"transform", {"'Root'", "'transform.position'", "[x, y, z]"}},
         BrokenScene{"object_key", {"'Root'", "'compnents'", "unknown key"}},
+        // Names and keys with control characters are shown escaped: the message stays one line.
+        BrokenScene{"control_key", {"'Ro\\x0aot'", "'tr\\x0asform'", "unknown key"}},
         BrokenScene{"no_objects", {"\"objects\""}},
         BrokenScene{"name", {"'name'", "expected a string"}},
         BrokenScene{"number", {"invalid JSON", "1e999"}},
