@@ -1,5 +1,6 @@
 // Cost of one animation stage: 20 animators, each posing a 20-bone rig on two layers,
-// cross-fading between a clip and a blend and firing events, as a busy scene would.
+// cross-fading between a clip and a blend and firing events, as a busy scene would; and the
+// cost of reading the game's own graph and clips.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -99,5 +100,24 @@ void BM_AnimationUpdate20Rigs20Bones(benchmark::State& state) {
   state.counters["bones"] = kBones;
 }
 BENCHMARK(BM_AnimationUpdate20Rigs20Bones)->Unit(benchmark::kMicrosecond);
+
+// Reading and checking the game's own animation: the standard mannequin's graph and its nine
+// clips, as the first Animator of a fresh engine does (each file is read once per engine).
+void BM_LoadTheMannequinGraphAndItsClips(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    platform::EngineOptions o;
+    o.assetsDir = SOMERSAULT_SOURCE_ASSETS;
+    o.echoLog = false;
+    auto engine = std::make_unique<platform::Engine>(std::move(o));
+    state.ResumeTiming();
+    std::string error;
+    if (!engine->animation().LoadGraph("animation/mannequin-standard.json", &error)) state.SkipWithError(error.c_str());
+    state.PauseTiming();
+    engine.reset();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_LoadTheMannequinGraphAndItsClips)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
