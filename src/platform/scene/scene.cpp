@@ -34,7 +34,7 @@ struct Where {
 };
 
 std::string Describe(const Where& w, const std::string& field) {
-  std::string s = *w.file;
+  std::string s = Printable(*w.file, 200);
   std::string object = w.objectPtr                       ? w.objectPtr->Path()
                        : w.parent && w.object.empty() ? w.parent->Path()
                        : w.parent                     ? w.parent->Path() + "/" + w.object
@@ -348,8 +348,12 @@ class JsonReader final : public FieldVisitor {
       } else {
         if (!j->is_string()) return Wrong(name, "an asset path", *j);
         v.path = j->get<std::string>();
-        if (!v.path.empty() && !scenes_.AssetExists(v.path))
-          return build_.Fail(Describe(where_, Field(name)) + ": missing asset file '" + Printable(v.path) + "'");
+        if (!v.path.empty() && !scenes_.AssetExists(v.path)) {
+          std::error_code ec;  // a name too long for the file system, say: simply no file
+          const bool folder = std::filesystem::is_directory(scenes_.assetsDir() / v.path, ec);
+          return build_.Fail(Describe(where_, Field(name)) + (folder ? ": '" : ": missing asset file '") +
+                             Printable(v.path) + (folder ? "' is a folder, not a file" : "'"));
+        }
       }
       if (tape_) tape_->Add(FieldTape::Kind::Asset, name).text = v.path;
     } else {
@@ -729,6 +733,11 @@ Scenes::Scenes(Engine& engine, std::filesystem::path assetsDir, const ComponentR
 Scenes::~Scenes() = default;
 
 bool Scenes::ParseFile(const std::filesystem::path& file, const std::string& label, json& out, std::string* error) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(file, ec)) {
+    if (error) *error = label + ": is a folder, not a file";
+    return false;
+  }
   std::ifstream in(file, std::ios::binary);
   if (!in) {
     if (error) *error = label + ": cannot open file";
@@ -782,9 +791,10 @@ bool Scenes::Load(std::string_view name, std::string* error) {
     return false;
   }
   std::filesystem::path file = assetsDir_ / "scenes" / (std::string(name) + ".json");
+  std::error_code ec;
   for (auto& dir : extraSceneDirs_)
-    if (!std::filesystem::exists(file)) file = dir / (std::string(name) + ".json");
-  if (!std::filesystem::exists(file)) {
+    if (!std::filesystem::exists(file, ec)) file = dir / (std::string(name) + ".json");
+  if (!std::filesystem::exists(file, ec)) {
     if (error) {
       *error = "scenes/" + std::string(name) + ".json: no such scene in " + (assetsDir_ / "scenes").string();
       for (auto& dir : extraSceneDirs_) *error += " or " + dir.string();
@@ -799,7 +809,9 @@ bool Scenes::Load(std::string_view name, std::string* error) {
 
 bool Scenes::AssetExists(const std::string& path) {
   if (existingAssets_.count(path)) return true;
-  if (!std::filesystem::exists(assetsDir_ / path)) return false;
+  // A folder is no asset: the loaders behind these fields read files.
+  std::error_code ec;  // a name too long for the file system, say, is no file either
+  if (!std::filesystem::is_regular_file(assetsDir_ / path, ec)) return false;
   existingAssets_.insert(path);
   return true;
 }
@@ -1189,14 +1201,16 @@ std::shared_ptr<const Template> Scenes::GetTemplate(std::string_view path, std::
     if (error) *error = "template path '" + Printable(p) + "' must stay inside assets/";
     return nullptr;
   }
+  // The path comes from a scene file: shown escaped.
+  const std::string shown = Printable(p);
   if (checking_.count(p)) {
-    if (error) *error = p + ": template contains itself";
+    if (error) *error = shown + ": template contains itself";
     return nullptr;
   }
   json doc;
-  if (!ParseFile(assetsDir_ / p, p, doc, error)) return nullptr;
+  if (!ParseFile(assetsDir_ / p, shown, doc, error)) return nullptr;
   if (doc["objects"].size() != 1) {
-    if (error) *error = p + ": a template holds exactly one root object";
+    if (error) *error = shown + ": a template holds exactly one root object";
     return nullptr;
   }
   auto tmpl = std::make_shared<Template>();

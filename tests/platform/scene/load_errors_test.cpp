@@ -52,8 +52,13 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenScene{"duplicate", {"'Root/Second'", "'id'", "duplicate id 'twin'"}},
         BrokenScene{"template", {"'Root/Spawner'", "'template'", "templates/found_missing.json"}},
         BrokenScene{"template_inner", {"templates/found_broken.json", "'cuont'", "unknown field"}},
+        BrokenScene{"template_folder", {"'Root/Spawner'", "'template'", "templates: is a folder, not a file"}},
+        BrokenScene{"template_control", {"'template'", "templates/found\\x0apair.json: cannot open file"}},
         BrokenScene{"template_field", {"'Root'", "'spawn'", "templates/found_missing.json"}},
         BrokenScene{"asset", {"'Root'", "'picture'", "missing asset file 'pictures/found_missing.png'"}},
+        BrokenScene{"asset_folder", {"'Root'", "'picture'", "'pictures' is a folder, not a file"}},
+        // A name longer than the file system allows is simply not there.
+        BrokenScene{"asset_long", {"'Root'", "'picture'", "missing asset file 'pictures/aaa", "..."}},
         BrokenScene{"int_range", {"'Root'", "'count'", "4294967296"}},
         BrokenScene{"transform", {"'Root'", "'transform.position'", "[x, y, z]"}},
         BrokenScene{"object_key", {"'Root'", "'compnents'", "unknown key"}},
