@@ -12,7 +12,7 @@
 #include <chrono>
 #include <memory>
 
-#include "app/register_game.h"
+#include "game_engine.h"
 #include "platform/ads/ads.h"
 #include "platform/ads/simulated_network.h"
 #include "platform/engine/engine.h"
@@ -87,12 +87,8 @@ BENCHMARK(BM_AdEventHandOver)
 constexpr long long kIdleFrames = 6000;
 
 void TimeIdleFrames(benchmark::State& state, std::unique_ptr<platform::AdNetwork> network) {
-  platform::EngineOptions o;
-  o.assetsDir = SOMERSAULT_SOURCE_ASSETS;
-  o.language = "en";
-  o.echoLog = false;
+  platform::EngineOptions o = bench_support::GameEngineOptions();
   o.screenSize = {540, 960};
-  o.registerGame = game::RegisterGameComponents;
   auto store = std::make_unique<platform::MemoryPrefStore>();
   store->SetInt("PrivacyPolicyOnStart", 1);
   o.prefs = std::move(store);

@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/register_game.h"
+#include "game_engine.h"
 #include "platform/audio/audio.h"
 #include "platform/engine/engine.h"
 #include "platform/input/script.h"
@@ -75,11 +75,7 @@ void BM_Round(benchmark::State& state) {
   testing_support::ManualAudioDevice* device = nullptr;
   for (auto _ : state) {
     state.PauseTiming();
-    platform::EngineOptions o;
-    o.assetsDir = SOMERSAULT_SOURCE_ASSETS;
-    o.language = "en";
-    o.echoLog = false;
-    o.registerGame = game::RegisterGameComponents;
+    platform::EngineOptions o = bench_support::GameEngineOptions();
     auto store = std::make_unique<platform::MemoryPrefStore>();
     store->SetInt("RestartFlag", 1);
     store->SetInt("CurrentTrikPalaceNum", place);

@@ -9,7 +9,7 @@
 #include <new>
 #include <string>
 
-#include "app/register_game.h"
+#include "game_engine.h"
 #include "core/game_controller.h"
 #include "platform/engine/engine.h"
 #include "platform/object/world.h"
@@ -27,13 +27,7 @@ namespace {
 class Chooser {
  public:
   explicit Chooser(bool tricks) {
-    platform::EngineOptions o;
-    o.assetsDir = SOMERSAULT_SOURCE_ASSETS;
-    o.extraSceneDirs = {std::string(SOMERSAULT_SOURCE_ASSETS) + "/../tests/scenes"};
-    o.language = "ru";
-    o.echoLog = false;
-    o.registerGame = game::RegisterGameComponents;
-    engine_ = std::make_unique<platform::Engine>(std::move(o));
+    engine_ = std::make_unique<platform::Engine>(bench_support::GameEngineOptions("ru"));
     std::string error;
     if (!engine_->LoadScene("ui_game_flow", &error)) {
       error_ = error;

@@ -16,7 +16,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/register_game.h"
+#include "game_engine.h"
 #include "app/window_runner.h"
 #include "platform/engine/engine.h"
 #include "platform/object/world.h"
@@ -48,12 +48,8 @@ app::GameWindow* SharedWindow() {
 }
 
 std::unique_ptr<platform::Engine> MakeEngine(bool startInARound) {
-  platform::EngineOptions o;
-  o.assetsDir = SOMERSAULT_SOURCE_ASSETS;
-  o.language = "en";
-  o.echoLog = false;
+  platform::EngineOptions o = bench_support::GameEngineOptions();
   o.screenSize = {kWidth, kHeight};
-  o.registerGame = game::RegisterGameComponents;
   auto store = std::make_unique<platform::MemoryPrefStore>();
   // Past the privacy prompt, with no advert over the frames measured here.
   store->SetInt("PrivacyPolicyOnStart", 1);

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "app/register_game.h"
+#include "game_engine.h"
 #include "core/game_manager.h"
 #include "platform/engine/engine.h"
 #include "platform/object/world.h"
@@ -50,21 +50,13 @@ class GatherOnly final : public platform::Renderer {
 
 struct Round {
   Round(int props, bool active, bool solid) {
-    platform::EngineOptions o;
-    o.assetsDir = SOMERSAULT_SOURCE_ASSETS;
-    o.language = "en";
-    o.echoLog = false;
-    o.registerGame = game::RegisterGameComponents;
+    platform::EngineOptions o = bench_support::GameEngineOptions();
     auto store = std::make_unique<platform::MemoryPrefStore>();
     store->SetInt("RestartFlag", 1);
     store->SetInt("CurrentTrikPalaceNum", 0);
     o.prefs = std::move(store);
     engine = std::make_unique<platform::Engine>(std::move(o));
-    std::string error;
-    if (!engine->LoadScene("main", &error)) {
-      fprintf(stderr, "idle_props_bench: %s\n", error.c_str());
-      std::abort();
-    }
+    bench_support::LoadOrExit(*engine, "main", "idle_props_bench");
     // A yard of crates well behind the places, each its own static object in one group.
     platform::GameObject& yard = engine->world().CreateObject("Yard");
     yard.SetActive(active);

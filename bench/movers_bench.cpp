@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "app/register_game.h"
+#include "game_engine.h"
 #include "platform/engine/engine.h"
 #include "platform/object/world.h"
 #include "platform/ui/widgets.h"
@@ -18,12 +18,7 @@
 namespace {
 
 std::unique_ptr<platform::Engine> Load(const std::string& scene, std::string& error) {
-  platform::EngineOptions o;
-  o.assetsDir = SOMERSAULT_SOURCE_ASSETS;
-  o.extraSceneDirs = {std::string(SOMERSAULT_SOURCE_ASSETS) + "/../tests/scenes"};
-  o.echoLog = false;
-  o.registerGame = game::RegisterGameComponents;
-  auto engine = std::make_unique<platform::Engine>(std::move(o));
+  auto engine = std::make_unique<platform::Engine>(bench_support::GameEngineOptions());
   if (!engine->LoadScene(scene, &error)) return nullptr;
   engine->RunFrames(2);
   return engine;

@@ -8,7 +8,7 @@
 #include <memory>
 #include <new>
 
-#include "app/register_game.h"
+#include "game_engine.h"
 #include "core/game_controller.h"
 #include "core/game_manager.h"
 #include "platform/engine/engine.h"
@@ -26,11 +26,7 @@ long long Allocations() { return testing_support::AllocationCount(); }
 // in the air. `strength` N*s: a big one keeps it flying for many seconds.
 struct Round {
   explicit Round(float strength) {
-    platform::EngineOptions o;
-    o.assetsDir = SOMERSAULT_SOURCE_ASSETS;
-    o.language = "en";
-    o.echoLog = false;
-    o.registerGame = game::RegisterGameComponents;
+    platform::EngineOptions o = bench_support::GameEngineOptions();
     auto store = std::make_unique<platform::MemoryPrefStore>();
     store->SetInt("RestartFlag", 1);
     store->SetInt("CurrentTrikPalaceNum", 2);
@@ -42,11 +38,7 @@ struct Round {
     o.adNetwork = std::make_unique<platform::NullAdNetwork>();
     o.prefs = std::move(store);
     engine = std::make_unique<platform::Engine>(std::move(o));
-    std::string error;
-    if (!engine->LoadScene("main", &error)) {
-      fprintf(stderr, "round_bench: %s\n", error.c_str());
-      std::abort();
-    }
+    bench_support::LoadOrExit(*engine, "main", "round_bench");
     engine->RunFrame();
     player = game::GameManager::Instance().SpawnedCharacter()->GetComponent<game::PlayerController>();
     player->jumpStrength = strength;

@@ -11,18 +11,14 @@
 #include <memory>
 #include <string>
 
-#include "app/register_game.h"
+#include "game_engine.h"
 #include "platform/engine/engine.h"
 #include "platform/prefs/pref_store.h"
 
 namespace {
 
 std::unique_ptr<platform::Engine> MakeEngine() {
-  platform::EngineOptions o;
-  o.assetsDir = SOMERSAULT_SOURCE_ASSETS;
-  o.echoLog = false;
-  o.registerGame = game::RegisterGameComponents;
-  return std::make_unique<platform::Engine>(std::move(o));
+  return std::make_unique<platform::Engine>(bench_support::GameEngineOptions());
 }
 
 void Load(benchmark::State& state, platform::Engine& engine) {
