@@ -129,6 +129,7 @@ struct GameSetup {
   bool network = true;       // false: no ad network at all (adverts off)
   bool freshInstall = false;  // the privacy prompt has not been answered
   std::string language = "en";
+  bool firstFrame = true;  // false: the scene loaded, before its first frame (as authored data leaves it)
 };
 
 // A game on `store` (kept by the caller, so a new Game on it is the next start of the app).
@@ -143,7 +144,7 @@ class Game {
     engine = testing_support::MakeEngine(o);
     spy = dynamic_cast<SpyNetwork*>(&engine->ads().network());
     testing_support::LoadOrFail(*engine, setup.scene);
-    engine->RunFrame();
+    if (setup.firstFrame) engine->RunFrame();
   }
 
   platform::Engine& e() { return *engine; }

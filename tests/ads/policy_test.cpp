@@ -97,12 +97,9 @@ TEST(InterstitialTimer, AnIntervalOfZeroOrLessIsOffWithOneLineAndTheIntervalIsRe
   for (float off : {0.0f, -5.0f}) {
     SCOPED_TRACE(off);
     platform::MemoryPrefStore store;
-    testing_support::GameOptions o;
-    o.store = &store;
-    o.adNetwork = [] { return std::make_unique<SpyNetwork>(); };
-    auto engine = testing_support::MakeEngine(o);
-    auto* spy = dynamic_cast<SpyNetwork*>(&engine->ads().network());
-    testing_support::LoadOrFail(*engine, "ads_game");
+    Game g(store, {.firstFrame = false});
+    platform::Engine* engine = g.engine.get();
+    SpyNetwork* spy = g.spy;
     engine->world().FindFirstActive<game::Ader>()->interval = off;
     engine->RunSeconds(30);
     EXPECT_EQ(spy->Count("show", AdFormat::Interstitial), 0);

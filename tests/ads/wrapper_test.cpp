@@ -72,12 +72,9 @@ TEST(AdWrapper, EmptyIdentifiersAreEachNamedInOrderAndStartUpGoesOnRegardless) {
   for (bool banner : {true, false}) {
     SCOPED_TRACE(banner ? "with a banner" : "without a banner");
     platform::MemoryPrefStore store;
-    testing_support::GameOptions o;
-    o.store = &store;
-    o.adNetwork = [] { return std::make_unique<SpyNetwork>(); };
-    auto engine = testing_support::MakeEngine(o);
-    auto* spy = dynamic_cast<SpyNetwork*>(&engine->ads().network());
-    testing_support::LoadOrFail(*engine, "ads_game");
+    Game g(store, {.firstFrame = false});
+    platform::Engine* engine = g.engine.get();
+    SpyNetwork* spy = g.spy;
     // Before the first frame, as authored data would leave it.
     auto* w = engine->world().FindFirstActive<game::AdmobBackground>();
     w->appId = w->adUnitIdInterstitial = w->adUnitIdRewarded = w->adUnitIdBanner = "";
