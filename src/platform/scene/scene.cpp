@@ -163,9 +163,10 @@ struct Scenes::Build {
   // References by scene path ("/World/Camera") wait for the file that holds this one.
   Build* outer = nullptr;
   bool dropPaths = false;  // a trial build of a template alone: paths are checked in use
-  // The entries come from a document the loader keeps (a cached scene or template file):
-  // each entry built once is kept ready-built and later builds copy it.
-  bool keep = false;
+  // Where entries built once are kept ready-built for later builds to copy: the loader's
+  // own list when the document is one it keeps (a cached scene or template file), a list of
+  // the trial build's own until its template is accepted, none for a passing document.
+  Prototypes* kept = nullptr;
   std::map<std::string, Target> ids;
   std::vector<Fixup> fixups;
   std::vector<CallFixup> calls;
@@ -845,7 +846,7 @@ bool Scenes::BuildFile(const json& doc, const std::string& file, std::vector<Gam
                        bool keep) {
   Build build;
   build.file = file;
-  build.keep = keep;
+  if (keep) build.kept = &prototypes_;
   for (const json& entry : doc["objects"]) {
     GameObject* o = BuildEntry(build, entry, nullptr);
     if (o) roots.push_back(o);
@@ -873,8 +874,8 @@ GameObject* Scenes::BuildEntry(Build& build, const json& entry, Transform* paren
     ~Nesting() { --depth; }
     int& depth;
   };
-  if (build.keep)
-    if (auto it = prototypes_.find(&entry); it != prototypes_.end()) {
+  if (build.kept)
+    if (auto it = build.kept->find(&entry); it != build.kept->end()) {
       // Its JSON passed every check of its own before: only the depth depends on the place.
       Nesting nesting(buildDepth_);
       if (buildDepth_ > kMaxObjectDepth) {
@@ -899,16 +900,15 @@ GameObject* Scenes::BuildEntry(Build& build, const json& entry, Transform* paren
     return nullptr;
   }
   // Built from the JSON; what it took is kept when the entry builds whole.
-  std::unique_ptr<Prototype> proto = build.keep ? std::make_unique<Prototype>() : nullptr;
+  std::unique_ptr<Prototype> proto = build.kept ? std::make_unique<Prototype>() : nullptr;
   struct Keep {
     ~Keep() {
-      if (proto && !build.failed()) scenes.prototypes_[&entry] = std::move(proto);
+      if (proto && !build.failed()) (*build.kept)[&entry] = std::move(proto);
     }
-    Scenes& scenes;
     Build& build;
     const json& entry;
     std::unique_ptr<Prototype>& proto;
-  } keep{*this, build, entry, proto};
+  } keep{build, entry, proto};
   const std::string name = entry.value("name", std::string{});
   if (proto) proto->name = name;
   // Until the object exists, messages name the object this entry makes.
@@ -935,7 +935,7 @@ GameObject* Scenes::BuildEntry(Build& build, const json& entry, Transform* paren
     inner.file = tmpl->path;
     inner.outer = &build;
     inner.dropPaths = build.dropPaths;
-    inner.keep = !build.dropPaths;  // a template once checked is kept for the engine's life
+    inner.kept = &prototypes_;  // a template once accepted is kept for the engine's life
     object = BuildEntry(inner, *tmpl->root, parent);
     if (!inner.failed()) Resolve(inner);
     if (inner.failed()) {
@@ -1056,7 +1056,7 @@ GameObject* Scenes::BuildFrom(Build& build, const Prototype& proto, Transform* p
     inner.file = proto.tmpl->path;
     inner.outer = &build;
     inner.dropPaths = build.dropPaths;
-    inner.keep = !build.dropPaths;
+    inner.kept = &prototypes_;
     object = BuildEntry(inner, *proto.tmpl->root, parent);
     if (!inner.failed()) Resolve(inner);
     if (inner.failed()) {
@@ -1183,6 +1183,9 @@ bool Scenes::CheckTemplate(const Template& tmpl, std::string* error) {
   Build build;
   build.file = tmpl.path;
   build.dropPaths = true;
+  // What the trial builds is kept once the template is accepted: its first copy replays it.
+  Prototypes trial;
+  build.kept = &trial;
   std::vector<GameObject*> roots;
   if (GameObject* o = BuildEntry(build, *tmpl.root, nullptr)) roots.push_back(o);
   if (!build.failed()) Resolve(build);
@@ -1191,6 +1194,7 @@ bool Scenes::CheckTemplate(const Template& tmpl, std::string* error) {
     if (error) *error = build.error;
     return false;
   }
+  for (auto& [node, proto] : trial) prototypes_.insert_or_assign(node, std::move(proto));
   return true;
 }
 
@@ -1229,7 +1233,7 @@ GameObject* Scenes::BuildTemplate(const Template& tmpl, Transform* parent, std::
   build.file = tmpl.path;
   // Only the loader's own templates live as long as what is kept of them.
   auto known = templates_.find(tmpl.path);
-  build.keep = known != templates_.end() && known->second.get() == &tmpl;
+  if (known != templates_.end() && known->second.get() == &tmpl) build.kept = &prototypes_;
   std::vector<GameObject*> roots;
   GameObject* o = BuildEntry(build, *tmpl.root, parent);
   if (o) roots.push_back(o);

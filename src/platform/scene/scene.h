@@ -92,6 +92,7 @@ class Scenes {
  public:
   struct Build;      // state of one file being built (internal)
   struct Prototype;  // an entry as built once from its JSON (internal)
+  using Prototypes = std::unordered_map<const nlohmann::json*, std::unique_ptr<Prototype>>;
 
  private:
   // `keep`: the document outlives the build (the loader keeps it), so its entries are kept built.
@@ -126,7 +127,7 @@ class Scenes {
   std::set<std::string, std::less<>> existingAssets_;
   // Entries of the kept documents (scene files, templates) as built the first time, by their
   // JSON node; dropped with the document they point into.
-  std::unordered_map<const nlohmann::json*, std::unique_ptr<Prototype>> prototypes_;
+  Prototypes prototypes_;
 };
 
 }  // namespace platform
