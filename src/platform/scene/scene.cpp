@@ -6,6 +6,9 @@
 #include <cstdint>
 #include <cstring>
 #include <fstream>
+#include <future>
+#include <mutex>
+#include <system_error>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
@@ -731,6 +734,83 @@ Scenes::Scenes(Engine& engine, std::filesystem::path assetsDir, const ComponentR
       extraSceneDirs_(std::move(extraSceneDirs)),
       registry_(&registry) {}
 
+// Template files read ahead on other threads while the scene builds: the build meets its
+// templates one after another and checks each at once, and reading the JSON is about half of
+// a first load. Every string naming a file under templates/ in a document read is taken as a
+// template to come (the files referenced by those too); a file that cannot be read here is
+// read again, and its fault reported, when it is asked for.
+class Scenes::Prefetch {
+ public:
+  explicit Prefetch(Scenes& scenes) : scenes_(scenes) {}
+  ~Prefetch() {
+    std::vector<std::shared_future<std::shared_ptr<json>>> waiting;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stopped_ = true;
+      for (auto& [path, doc] : docs_) waiting.push_back(doc);
+    }
+    for (auto& w : waiting) w.wait();
+  }
+
+  void WantReferencedBy(const json& doc) {
+    std::vector<std::string> paths;
+    Collect(doc, paths, 0);
+    for (auto& p : paths) Want(p);
+  }
+
+  // The document read ahead for this path, or nullptr (not asked for, or unreadable).
+  std::shared_ptr<json> Take(const std::string& path) {
+    std::shared_future<std::shared_ptr<json>> doc;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      auto it = docs_.find(path);
+      if (it == docs_.end()) return nullptr;
+      doc = it->second;
+    }
+    std::shared_ptr<json> out = doc.get();
+    return out && !out->is_null() ? std::make_shared<json>(std::move(*out)) : nullptr;
+  }
+
+ private:
+  static void Collect(const json& j, std::vector<std::string>& out, int depth) {
+    if (depth > kMaxJsonDepth) return;
+    if (j.is_string()) {
+      const std::string& s = j.get_ref<const std::string&>();
+      if (s.rfind("templates/", 0) == 0 && s.size() > 5 && s.compare(s.size() - 5, 5, ".json") == 0 &&
+          s.find("..") == std::string::npos)
+        out.push_back(s);
+    } else if (j.is_structured()) {
+      for (const json& v : j) Collect(v, out, depth + 1);
+    }
+  }
+
+  void Want(const std::string& path) {
+#ifndef __EMSCRIPTEN__
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (stopped_ || docs_.count(path)) return;
+    try {
+      docs_[path] = std::async(std::launch::async, [this, path] { return Read(path); }).share();
+    } catch (const std::system_error&) {
+      docs_.erase(path);  // no thread to be had: the file is read when it is asked for
+    }
+#else
+    (void)path;
+#endif
+  }
+
+  std::shared_ptr<json> Read(const std::string& path) {
+    auto doc = std::make_shared<json>();
+    if (!scenes_.ParseFile(scenes_.assetsDir_ / path, path, *doc, nullptr)) return nullptr;
+    WantReferencedBy(*doc);
+    return doc;
+  }
+
+  Scenes& scenes_;
+  std::mutex mutex_;
+  bool stopped_ = false;
+  std::map<std::string, std::shared_future<std::shared_ptr<json>>> docs_;
+};
+
 Scenes::~Scenes() = default;
 
 bool Scenes::ParseFile(const std::filesystem::path& file, const std::string& label, json& out, std::string* error) {
@@ -829,6 +909,9 @@ bool Scenes::LoadFile(const std::filesystem::path& file, std::string* error) {
       cached->second.size != size) {
     json doc;
     if (!ParseFile(file, label, doc, error)) return false;
+    // Read ahead for this build only: a file read now is not taken for a later one.
+    prefetch_ = std::make_unique<Prefetch>(*this);
+    prefetch_->WantReferencedBy(doc);
     SceneDoc entry{std::make_shared<const json>(std::move(doc)), stamp, size};
     if (cached != sceneDocs_.end()) prototypes_.clear();  // some point into the old document
     if (timeError || sizeError) entry.stamp = {};  // never matches: read again next time
@@ -836,6 +919,10 @@ bool Scenes::LoadFile(const std::filesystem::path& file, std::string* error) {
   }
   std::shared_ptr<const json> doc = cached->second.doc;  // kept alive through the build
   std::vector<GameObject*> roots;
+  struct EndPrefetch {
+    ~EndPrefetch() { prefetch.reset(); }
+    std::unique_ptr<Prefetch>& prefetch;
+  } endPrefetch{prefetch_};
   if (!BuildFile(*doc, label, roots, error, true)) return false;
   engine_->world().Activate(roots);
   if (activeName_.empty() || file.stem() != activeName_) activeName_ = file.stem().string();
@@ -1212,14 +1299,15 @@ std::shared_ptr<const Template> Scenes::GetTemplate(std::string_view path, std::
     return nullptr;
   }
   json doc;
-  if (!ParseFile(assetsDir_ / p, shown, doc, error)) return nullptr;
+  if (std::shared_ptr<json> early = prefetch_ ? prefetch_->Take(p) : nullptr) doc = std::move(*early);
+  else if (!ParseFile(assetsDir_ / p, shown, doc, error)) return nullptr;
   if (doc["objects"].size() != 1) {
     if (error) *error = shown + ": a template holds exactly one root object";
     return nullptr;
   }
   auto tmpl = std::make_shared<Template>();
   tmpl->path = p;
-  tmpl->root = std::make_shared<json>(doc["objects"][0]);
+  tmpl->root = std::make_shared<json>(std::move(doc["objects"][0]));
   checking_.insert(p);
   bool ok = CheckTemplate(*tmpl, error);
   checking_.erase(p);

@@ -92,6 +92,7 @@ class Scenes {
  public:
   struct Build;      // state of one file being built (internal)
   struct Prototype;  // an entry as built once from its JSON (internal)
+  class Prefetch;    // template files read ahead (internal)
   using Prototypes = std::unordered_map<const nlohmann::json*, std::unique_ptr<Prototype>>;
 
  private:
@@ -128,6 +129,7 @@ class Scenes {
   // Entries of the kept documents (scene files, templates) as built the first time, by their
   // JSON node; dropped with the document they point into.
   Prototypes prototypes_;
+  std::unique_ptr<Prefetch> prefetch_;  // last: it reads through this object until it goes
 };
 
 }  // namespace platform
