@@ -70,11 +70,8 @@ std::string Describe(const Box& b) {
 
 struct PlaceRound {
   explicit PlaceRound(int place, const std::string& script = "") {
-    store.SetInt("RestartFlag", 1);
     store.SetInt("CurrentTrikPalaceNum", place);
-    testing_support::GameOptions options;
-    options.store = &store;
-    engine = testing_support::MakeEngine(options);
+    engine = testing_support::MakeRetryEngine(store);
     engine->SetScreenSize({kW, kH});
     if (!script.empty()) engine->SetScript(testing_support::Script(script));
     testing_support::LoadOrFail(*engine, "main");

@@ -87,10 +87,7 @@ TEST(RoundSounds, AReloadStopsTheWhooshMidFlight) {
 // The game's own scene: the whole winning round of the first place, in order.
 TEST(RoundSounds, AWinningRoundSoundsPressTakeOffWhooshAFlipPerFlipThenThudAndCheer) {
   platform::MemoryPrefStore store;
-  store.SetInt("RestartFlag", 1);
-  testing_support::GameOptions options;
-  options.store = &store;
-  auto engine = testing_support::MakeEngine(options);
+  auto engine = testing_support::MakeRetryEngine(store);
   engine->SetScript(testing_support::DemoScript(0));
   testing_support::LoadOrFail(*engine, "main");
   engine->RunSeconds(8);
@@ -124,10 +121,7 @@ TEST(Mute, SilencesEverySoundAndTheChoiceOutlivesTheEngine) {
 
   // Muted from the store, a whole round makes no sound at all.
   store.SetInt(game::GameSounds::kMutedKey, 1);
-  store.SetInt("RestartFlag", 1);
-  testing_support::GameOptions options;
-  options.store = &store;
-  auto engine = testing_support::MakeEngine(options);
+  auto engine = testing_support::MakeRetryEngine(store);
   engine->SetScript(testing_support::DemoScript(0));
   testing_support::LoadOrFail(*engine, "main");
   engine->RunSeconds(8);

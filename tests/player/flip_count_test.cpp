@@ -35,11 +35,7 @@ class FlipCount : public testing::TestWithParam<FlipCase> {};
 TEST_P(FlipCount, CountsEveryFullBackwardTurnOnceAtAnyFrameRate) {
   const FlipCase& c = GetParam();
   platform::MemoryPrefStore store;
-  store.SetInt("RestartFlag", 1);
-  testing_support::GameOptions options;
-  options.store = &store;
-  options.frameDelta = 1.0 / c.fps;
-  auto engine = testing_support::MakeEngine(options);
+  auto engine = testing_support::MakeRetryEngine(store, 1.0 / c.fps);
   engine->SetScript(testing_support::Script(c.script));
   testing_support::LoadOrFail(*engine, c.scene);
   testing_support::TempDir dir;

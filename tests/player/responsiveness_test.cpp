@@ -22,11 +22,7 @@ class Responsiveness : public testing::TestWithParam<Answer> {};
 TEST_P(Responsiveness, TheFigureAnswersThePressAndTheReleaseInTime) {
   const Answer& c = GetParam();
   platform::MemoryPrefStore store;
-  store.SetInt("RestartFlag", 1);
-  testing_support::GameOptions options;
-  options.store = &store;
-  options.frameDelta = 1.0 / c.fps;
-  auto engine = testing_support::MakeEngine(options);
+  auto engine = testing_support::MakeRetryEngine(store, 1.0 / c.fps);
   testing_support::LoadOrFail(*engine, "play_flat");
   engine->RunFrame();
   auto& character = *game::GameManager::Instance().SpawnedCharacter();

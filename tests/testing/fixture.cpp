@@ -36,13 +36,18 @@ platform::InputScript DemoScript(int place) {
   return script ? std::move(*script) : platform::InputScript{};
 }
 
-MainRound::MainRound(int place, int skin) {
+std::unique_ptr<platform::Engine> MakeRetryEngine(platform::MemoryPrefStore& store, double frameDelta) {
   store.SetInt("RestartFlag", 1);
-  store.SetInt("CurrentTrikPalaceNum", place);
-  store.SetInt("CurrentSkinIndex", skin);
   GameOptions options;
   options.store = &store;
-  engine = MakeEngine(options);
+  options.frameDelta = frameDelta;
+  return MakeEngine(options);
+}
+
+MainRound::MainRound(int place, int skin) {
+  store.SetInt("CurrentTrikPalaceNum", place);
+  store.SetInt("CurrentSkinIndex", skin);
+  engine = MakeRetryEngine(store);
 }
 
 }  // namespace testing_support

@@ -54,6 +54,10 @@ struct GameOptions {
 // An engine over the game's assets, with tests/scenes searched for scene names too.
 std::unique_ptr<platform::Engine> MakeEngine(const GameOptions& options = {});
 
+// An engine on `store` whose next scene load starts straight in a round, as the game's retry
+// leaves it (at the stored place, with the stored character), at `frameDelta` seconds a frame.
+std::unique_ptr<platform::Engine> MakeRetryEngine(platform::MemoryPrefStore& store, double frameDelta = 1.0 / 60);
+
 // The demo timeline of a place (assets/demo/place-N.txt), failing the test when it does not load.
 platform::InputScript DemoScript(int place);
 
