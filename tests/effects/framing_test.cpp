@@ -135,7 +135,7 @@ class Framing : public testing::TestWithParam<int> {};
 
 TEST_P(Framing, AtTheStartTheWholeTargetAndTheSpotShowAndNoUiCoversThemOrTheFigure) {
   auto& gl = testing_support::SharedGl();
-  if (!gl.backend) GTEST_SKIP() << "no OpenGL context: " << gl.error;
+  ASSERT_TRUE(gl.backend) << "no OpenGL context: " << gl.error;
   platform::GlRenderer renderer(*gl.backend);
   PlaceRound r(GetParam());
   auto& manager = game::GameManager::Instance();
@@ -167,7 +167,7 @@ TEST_P(Framing, AtTheStartTheWholeTargetAndTheSpotShowAndNoUiCoversThemOrTheFigu
 
 TEST_P(Framing, InFlightTheFigureIsAtLeastFifteenPercentOfTheScreenTallAndUncovered) {
   auto& gl = testing_support::SharedGl();
-  if (!gl.backend) GTEST_SKIP() << "no OpenGL context: " << gl.error;
+  ASSERT_TRUE(gl.backend) << "no OpenGL context: " << gl.error;
   platform::GlRenderer renderer(*gl.backend);
   std::string script;
   {
