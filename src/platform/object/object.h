@@ -271,6 +271,8 @@ class GameObject {
     return nullptr;
   }
   const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+  // Room for `count` components in all (for a builder that knows how many are coming).
+  void ReserveComponents(size_t count) { components_.reserve(count); }
 
   bool isDestroyed() const { return destroyed_; }
   // Destroy was called on it (it goes with its children at the end of the frame), or it is gone.

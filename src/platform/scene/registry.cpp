@@ -17,6 +17,11 @@ std::unique_ptr<Component> ComponentRegistry::Create(std::string_view name) cons
   return it->second.factory();
 }
 
+const ComponentRegistry::Factory* ComponentRegistry::FindFactory(std::string_view name) const {
+  auto it = byName_.find(name);
+  return it == byName_.end() ? nullptr : &it->second.factory;
+}
+
 std::string_view ComponentRegistry::NameOf(const Component& component) const {
   auto it = nameByType_.find(std::type_index(typeid(component)));
   return it == nameByType_.end() ? std::string_view{} : std::string_view(it->second);

@@ -41,6 +41,8 @@ class ComponentRegistry {
   }
 
   std::unique_ptr<Component> Create(std::string_view name) const;
+  // The factory registered under `name` (stays valid while the registry lives), or nullptr.
+  const Factory* FindFactory(std::string_view name) const;
   bool Has(std::string_view name) const { return byName_.count(std::string(name)) > 0; }
   // The registered name of a component's type, or "" when it is not registered.
   std::string_view NameOf(const Component& component) const;

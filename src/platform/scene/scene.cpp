@@ -220,6 +220,7 @@ struct FieldTape {
 struct Scenes::Prototype {
   struct Part {
     std::string type;
+    const std::function<std::unique_ptr<Component>()>* factory = nullptr;
     bool hasEnabled = false, enabled = true;
     std::string id;  // "#id", or empty
     const json* node = nullptr;
@@ -1103,6 +1104,7 @@ GameObject* Scenes::BuildEntry(Build& build, const json& entry, Transform* paren
       if (proto) {
         part = &proto->parts.emplace_back();
         part->type = type;
+        part->factory = registry_->FindFactory(type);
         part->hasEnabled = c.contains("enabled");
         part->enabled = component->enabled();
         part->node = &c;
@@ -1161,9 +1163,10 @@ GameObject* Scenes::BuildFrom(Build& build, const Prototype& proto, Transform* p
   for (const auto& [which, value] : proto.transform) SetPlacement(object->transform(), which, value);
   if (!proto.id.empty() && !build.ids.emplace(proto.id, Build::Target{object, nullptr}).second)
     return build.Fail(Describe(where, "id") + ": duplicate id '" + proto.id.substr(1) + "'"), object;
+  object->ReserveComponents(object->components().size() + proto.parts.size());
   for (const Prototype::Part& part : proto.parts) {
     where.component = part.type;
-    auto component = registry_->Create(part.type);
+    auto component = part.factory ? (*part.factory)() : registry_->Create(part.type);
     if (part.hasEnabled) component->SetEnabled(part.enabled);
     Component& added = object->AddComponent(std::move(component));
     if (!part.id.empty() && !build.ids.emplace(part.id, Build::Target{object, &added}).second)
