@@ -6,6 +6,7 @@
 // knows: names, orders, limits.
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <limits>
 #include <sstream>
@@ -16,6 +17,7 @@
 #include "platform/engine/engine.h"
 #include "platform/scene/field_visitor.h"
 #include "platform/scene/scene.h"
+#include "platform/system/printable.h"
 
 namespace platform {
 
@@ -199,7 +201,11 @@ void NeedName(const std::string& value, const char* key, const std::string& wher
   if (value.empty()) Refuse(where, std::string("\"") + key + "\" must be a non-empty string");
 }
 
-bool ReadFile(const std::filesystem::path& file, std::string& text) {
+// The file's whole text, or false with `folder` telling a folder from a missing file.
+bool ReadFile(const std::filesystem::path& file, std::string& text, bool& folder) {
+  std::error_code ec;
+  folder = std::filesystem::is_directory(file, ec);
+  if (folder) return false;
   std::ifstream in(file, std::ios::binary);
   if (!in) return false;
   std::ostringstream ss;
@@ -552,7 +558,7 @@ std::shared_ptr<const AnimationClip> AnimationSystem::ParseClip(std::string_view
     ReadRecords(engine_->scenes(), text, label, fields);
     return std::make_shared<const AnimationClip>(BuildClip(fields, label));
   } catch (const Refusal& r) {
-    if (error) *error = r.namesFile ? r.text : label + ": " + r.text;
+    if (error) *error = r.namesFile ? r.text : Printable(label, 200) + ": " + r.text;
   }
   return nullptr;
 }
@@ -564,7 +570,7 @@ std::shared_ptr<const AnimationGraph> AnimationSystem::ParseGraph(std::string_vi
     ReadRecords(engine_->scenes(), text, label, fields);
     return GraphBuilder(*this, label).Build(fields);
   } catch (const Refusal& r) {
-    if (error) *error = r.namesFile ? r.text : label + ": " + r.text;
+    if (error) *error = r.namesFile ? r.text : Printable(label, 200) + ": " + r.text;
   }
   return nullptr;
 }
@@ -575,8 +581,10 @@ std::shared_ptr<const AnimationClip> AnimationSystem::LoadClip(std::string_view 
     ClipEntry entry;
     const std::string label(path);
     std::string text;
-    if (ReadFile(engine_->scenes().assetsDir() / label, text)) entry.clip = ParseClip(text, label, &entry.error);
-    else entry.error = label + ": clip file not found under " + engine_->scenes().assetsDir().string();
+    bool folder = false;
+    if (ReadFile(engine_->scenes().assetsDir() / label, text, folder)) entry.clip = ParseClip(text, label, &entry.error);
+    else if (folder) entry.error = Printable(label, 200) + ": is a folder, not a clip file";
+    else entry.error = Printable(label, 200) + ": clip file not found under " + engine_->scenes().assetsDir().string();
     it = clips_.emplace(label, std::move(entry)).first;
   }
   if (!it->second.clip && error) *error = it->second.error;
@@ -589,8 +597,10 @@ std::shared_ptr<const AnimationGraph> AnimationSystem::LoadGraph(std::string_vie
     GraphEntry entry;
     const std::string label(path);
     std::string text;
-    if (ReadFile(engine_->scenes().assetsDir() / label, text)) entry.graph = ParseGraph(text, label, &entry.error);
-    else entry.error = label + ": graph file not found under " + engine_->scenes().assetsDir().string();
+    bool folder = false;
+    if (ReadFile(engine_->scenes().assetsDir() / label, text, folder)) entry.graph = ParseGraph(text, label, &entry.error);
+    else if (folder) entry.error = Printable(label, 200) + ": is a folder, not a graph file";
+    else entry.error = Printable(label, 200) + ": graph file not found under " + engine_->scenes().assetsDir().string();
     it = graphs_.emplace(label, std::move(entry)).first;
   }
   if (!it->second.graph && error) *error = it->second.error;

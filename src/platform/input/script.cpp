@@ -4,6 +4,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -119,6 +120,11 @@ std::optional<InputScript> InputScript::Parse(std::string_view text, const std::
 }
 
 std::optional<InputScript> InputScript::Load(const std::filesystem::path& file, std::string* error, double runEnd) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(file, ec)) {
+    if (error) *error = file.string() + ": is a folder, not a script";
+    return std::nullopt;
+  }
   std::ifstream in(file);
   if (!in) {
     if (error) *error = file.string() + ": cannot open the script";

@@ -157,10 +157,19 @@ TEST(InputScriptParse, ALineAfterTheEndOfTheRunIsRefused) {
   EXPECT_TRUE(InputScript::Parse("at 9 hold 5\n", "play.txt", &error, 10)) << "a hold may outlast the run: " << error;
 }
 
-TEST(InputScriptParse, AMissingFileIsNamed) {
-  std::string error;
-  EXPECT_FALSE(InputScript::Load("/nonexistent/somersault/play.txt", &error));
-  EXPECT_THAT(error, HasSubstr("/nonexistent/somersault/play.txt"));
+TEST(InputScriptParse, AFileThatCannotBeReadIsNamed) {
+  struct Case {
+    std::string file;
+    const char* says;
+  };
+  // A folder opens like a file and reads as nothing: it was taken for an empty script.
+  for (const Case& c : {Case{"/nonexistent/somersault/play.txt", "cannot open the script"},
+                        Case{testing::TempDir(), "is a folder, not a script"}}) {
+    std::string error;
+    EXPECT_FALSE(InputScript::Load(c.file, &error)) << c.file;
+    EXPECT_THAT(error, HasSubstr(c.file));
+    EXPECT_THAT(error, HasSubstr(c.says));
+  }
 }
 
 // Pointer readings of one frame.
