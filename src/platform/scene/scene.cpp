@@ -194,10 +194,15 @@ struct FieldTape {
     EventArg arg;
     std::string target;  // the id, resolved as the reader's calls are
   };
+  // The rarer parts of an item, apart so that the common ones stay small to make and move.
+  struct Extra {
+    std::string field;  // field path, for messages about references and calls
+    std::shared_ptr<const Template> tmpl;
+    std::vector<Call> calls;
+  };
   struct Item {
     Kind kind;
-    const char* name;   // as the component passed it,
-    std::string named;  // and its text (compared when the pointer differs)
+    const char* name;  // as the component passed it: the string literals of its Fields
     bool b = false;
     int i = 0;
     float f = 0;
@@ -205,14 +210,16 @@ struct FieldTape {
     Color color{};
     size_t count = 0;  // list size
     FieldVisitor::Shape shape = FieldVisitor::Shape::Absent;
-    std::string text;   // string, asset or template path, reference id
-    std::string field;  // field path, for messages about references and calls
-    std::shared_ptr<const Template> tmpl;
-    std::vector<Call> calls;
+    std::string text;  // string, asset or template path, reference id
+    std::unique_ptr<Extra> extra;
+    Extra& More() {
+      if (!extra) extra = std::make_unique<Extra>();
+      return *extra;
+    }
   };
   std::vector<Item> items;
   Item& Add(Kind kind, const char* name) {
-    items.push_back(Item{kind, name, name ? name : ""});
+    items.push_back(Item{kind, name});
     return items.back();
   }
 };
@@ -245,6 +252,7 @@ class JsonReader final : public FieldVisitor {
   JsonReader(Scenes& scenes, Scenes::Build& build, const json& node, Where where, FieldTape* tape = nullptr)
       : scenes_(scenes), build_(build), where_(std::move(where)), tape_(tape) {
     stack_.push_back({&node, ""});
+    if (tape_) tape_->items.reserve(16);
   }
 
   // Names of keys in the top node that no field claimed.
@@ -340,7 +348,7 @@ class JsonReader final : public FieldVisitor {
       if (tape_) {
         auto& item = tape_->Add(FieldTape::Kind::Template, name);
         item.text = v.path;
-        item.tmpl = v.asset;
+        item.More().tmpl = v.asset;
       }
     } else {
       Absent(name);
@@ -398,9 +406,9 @@ class JsonReader final : public FieldVisitor {
       std::string target = c["target"].get<std::string>();
       Scenes::Build::Place place = Scenes::Build::PlaceOf(target, where_, std::move(here));
       build_.calls.push_back({&call, std::move(target), std::move(place)});
-      if (item) item->calls.push_back({call.method, call.arg, build_.calls.back().id});
+      if (item) item->More().calls.push_back({call.method, call.arg, build_.calls.back().id});
     }
-    if (item) item->field = Field(name);
+    if (item) item->More().field = Field(name);
   }
   void VisitRef(const char* name, RefSlot slot) override {
     auto* j = Node(name);
@@ -411,7 +419,7 @@ class JsonReader final : public FieldVisitor {
     if (tape_) {
       auto& item = tape_->Add(FieldTape::Kind::Ref, name);
       item.text = id;
-      item.field = Field(name);
+      item.More().field = Field(name);
     }
     Scenes::Build::Place place = Scenes::Build::PlaceOf(id, where_, Field(name));
     build_.fixups.push_back({std::move(slot), std::move(id), std::move(place)});
@@ -570,7 +578,7 @@ class TapeReader final : public FieldVisitor {
   void Visit(const char* name, TemplateRef& v) override {
     if (auto* i = Take(name, FieldTape::Kind::Template)) {
       v.path = i->text;
-      v.asset = i->tmpl;
+      v.asset = i->extra ? i->extra->tmpl : nullptr;
     }
   }
   void Visit(const char* name, AssetPath& v) override {
@@ -579,19 +587,20 @@ class TapeReader final : public FieldVisitor {
   void Visit(const char* name, EventBinding& v) override {
     auto* i = Take(name, FieldTape::Kind::Events);
     if (!i) return;
+    const FieldTape::Extra& more = *i->extra;
     v.calls.clear();
-    v.calls.resize(i->calls.size());
-    for (size_t n = 0; n < i->calls.size(); ++n) {
+    v.calls.resize(more.calls.size());
+    for (size_t n = 0; n < more.calls.size(); ++n) {
       EventCall& call = v.calls[n];
-      call.method = i->calls[n].method;
-      call.arg = i->calls[n].arg;
-      build_.calls.push_back({&call, i->calls[n].target,
-                              Scenes::Build::PlaceOf(i->calls[n].target, where_, i->field + "[" + std::to_string(n) + "]")});
+      call.method = more.calls[n].method;
+      call.arg = more.calls[n].arg;
+      build_.calls.push_back({&call, more.calls[n].target,
+                              Scenes::Build::PlaceOf(more.calls[n].target, where_, more.field + "[" + std::to_string(n) + "]")});
     }
   }
   void VisitRef(const char* name, RefSlot slot) override {
     if (auto* i = Take(name, FieldTape::Kind::Ref))
-      build_.fixups.push_back({std::move(slot), i->text, Scenes::Build::PlaceOf(i->text, where_, i->field)});
+      build_.fixups.push_back({std::move(slot), i->text, Scenes::Build::PlaceOf(i->text, where_, i->extra->field)});
   }
   void Reject(const char* name, const std::string& reason) override {
     // Values that were accepted once are accepted again; a component that refuses them now
@@ -619,7 +628,7 @@ class TapeReader final : public FieldVisitor {
 
  private:
   static bool SameName(const FieldTape::Item& item, const char* name) {
-    return item.name == name || (item.name && name && item.named == name);
+    return item.name == name || (item.name && name && std::strcmp(item.name, name) == 0);
   }
   // The next item when it is this field of this kind; nullptr when the field was absent
   // (`absentAllowed`) or the replay has gone astray.
