@@ -6,8 +6,10 @@
 #include <cstdint>
 #include <cstring>
 #include <fstream>
-#include <future>
+#include <condition_variable>
+#include <deque>
 #include <mutex>
+#include <thread>
 #include <system_error>
 #include <sstream>
 
@@ -753,13 +755,13 @@ class Scenes::Prefetch {
  public:
   explicit Prefetch(Scenes& scenes) : scenes_(scenes) {}
   ~Prefetch() {
-    std::vector<std::shared_future<std::shared_ptr<json>>> waiting;
     {
       std::lock_guard<std::mutex> lock(mutex_);
       stopped_ = true;
-      for (auto& [path, doc] : docs_) waiting.push_back(doc);
+      queue_.clear();
     }
-    for (auto& w : waiting) w.wait();
+    work_.notify_all();
+    for (std::thread& t : workers_) t.join();
   }
 
   void WantReferencedBy(const json& doc) {
@@ -770,18 +772,22 @@ class Scenes::Prefetch {
 
   // The document read ahead for this path, or nullptr (not asked for, or unreadable).
   std::shared_ptr<json> Take(const std::string& path) {
-    std::shared_future<std::shared_ptr<json>> doc;
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      auto it = docs_.find(path);
-      if (it == docs_.end()) return nullptr;
-      doc = it->second;
-    }
-    std::shared_ptr<json> out = doc.get();
-    return out && !out->is_null() ? std::make_shared<json>(std::move(*out)) : nullptr;
+    std::unique_lock<std::mutex> lock(mutex_);
+    auto it = docs_.find(path);
+    if (it == docs_.end()) return nullptr;
+    Doc& doc = it->second;
+    done_.wait(lock, [&] { return doc.done; });
+    return std::move(doc.parsed);  // taken once: a second ask reads the file itself
   }
 
  private:
+  // A few readers, not one a file: each thread costs its stack and its own heap's pages.
+  static constexpr size_t kWorkers = 3;
+  struct Doc {
+    bool done = false;
+    std::shared_ptr<json> parsed;
+  };
+
   static void Collect(const json& j, std::vector<std::string>& out, int depth) {
     if (depth > kMaxJsonDepth) return;
     if (j.is_string()) {
@@ -798,27 +804,51 @@ class Scenes::Prefetch {
 #ifndef __EMSCRIPTEN__
     std::lock_guard<std::mutex> lock(mutex_);
     if (stopped_ || docs_.count(path)) return;
-    try {
-      docs_[path] = std::async(std::launch::async, [this, path] { return Read(path); }).share();
-    } catch (const std::system_error&) {
-      docs_.erase(path);  // no thread to be had: the file is read when it is asked for
+    if (workers_.size() < std::min<size_t>(kWorkers, std::max(1u, std::thread::hardware_concurrency()))) {
+      try {
+        workers_.emplace_back([this] { Work(); });
+      } catch (const std::system_error&) {
+        if (workers_.empty()) return;  // no thread to be had: the file is read when asked for
+      }
     }
+    docs_[path];
+    queue_.push_back(path);
+    work_.notify_one();
 #else
     (void)path;
 #endif
   }
 
-  std::shared_ptr<json> Read(const std::string& path) {
-    auto doc = std::make_shared<json>();
-    if (!scenes_.ParseFile(scenes_.assetsDir_ / path, path, *doc, nullptr)) return nullptr;
-    WantReferencedBy(*doc);
-    return doc;
+  void Work() {
+    for (;;) {
+      std::string path;
+      {
+        std::unique_lock<std::mutex> lock(mutex_);
+        work_.wait(lock, [&] { return stopped_ || !queue_.empty(); });
+        if (stopped_) return;
+        path = std::move(queue_.front());
+        queue_.pop_front();
+      }
+      auto doc = std::make_shared<json>();
+      if (scenes_.ParseFile(scenes_.assetsDir_ / path, path, *doc, nullptr)) WantReferencedBy(*doc);
+      else doc.reset();
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        Doc& d = docs_[path];
+        d.parsed = std::move(doc);
+        d.done = true;
+      }
+      done_.notify_all();
+    }
   }
 
   Scenes& scenes_;
   std::mutex mutex_;
+  std::condition_variable work_, done_;
+  std::deque<std::string> queue_;
+  std::map<std::string, Doc> docs_;
+  std::vector<std::thread> workers_;
   bool stopped_ = false;
-  std::map<std::string, std::shared_future<std::shared_ptr<json>>> docs_;
 };
 
 Scenes::~Scenes() = default;
