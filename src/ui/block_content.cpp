@@ -41,11 +41,18 @@ void BlockContent::RefreshAction() {
   }
   if (auto* button = actionButton.get()) {
     button->SetInteractable(true);
-    button->RemoveAllListeners();
-    if (open)
-      button->AddListener(*this, [this] { SelectEntry(); });
-    else
-      button->AddListener(*this, [this] { OpenSelectedEntry(); });
+    // The button's one code listener is the one for this entry; any other goes.
+    const bool wired = wiredButton_.get() == button && wiredOpen_ == open && button->listenerCount() == 1 &&
+                       button->clicked.connected(wiredListener_);
+    if (!wired) {
+      button->RemoveAllListeners();
+      if (open)
+        wiredListener_ = button->AddListener(*this, [this] { SelectEntry(); });
+      else
+        wiredListener_ = button->AddListener(*this, [this] { OpenSelectedEntry(); });
+      wiredButton_ = button;
+      wiredOpen_ = open;
+    }
   }
 }
 

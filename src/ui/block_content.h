@@ -19,7 +19,7 @@ namespace game {
 
 class BlockContent : public platform::Component {
  public:
-  platform::Ref<platform::Button> actionButton;  // its one code listener is replaced on every refresh
+  platform::Ref<platform::Button> actionButton;  // its one code listener is the selected entry's; a refresh drops any other
   platform::Ref<platform::Text> actionLabel;
   platform::Ref<platform::GameObject> lockedMark;  // active while the selected entry is locked
   // One per trick, in trick order; each graph has bool "TrickPlay" and int "TrickNumber".
@@ -49,6 +49,13 @@ class BlockContent : public platform::Component {
 
   // The store key that marks an entry open: "ItemTrick"+n or "ItemCharacter"+n.
   static std::string EntryKey(bool trick, int index);
+
+ private:
+  // The action button's listener as the last refresh left it (the row at rest refreshes every
+  // step: an unchanged bar is not rewired).
+  platform::Ref<platform::Button> wiredButton_;
+  platform::SignalConnection wiredListener_;
+  bool wiredOpen_ = false;
 };
 
 }  // namespace game

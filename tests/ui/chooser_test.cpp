@@ -291,6 +291,25 @@ TEST_F(ActionBar, AFreshInstallOffersOnlyTheFirstEntryOfEachList) {
   EXPECT_TRUE(store.HasKey("ItemTrick0"));
 }
 
+TEST_F(ActionBar, EachRefreshLeavesTheButtonOnlyItsOwnListenerForTheEntryInView) {
+  Open();
+  auto& action = g->ButtonAt("Canvas/Chooser/Action");
+  g->SelectEntry(0);
+  // A listener added from outside goes at the next refresh, while the row rests on the entry.
+  int strangerCalls = 0;
+  action.AddListener([&] { ++strangerCalls; });
+  EXPECT_EQ(action.listenerCount(), 2);
+  g->bar().RefreshAction();
+  EXPECT_EQ(action.listenerCount(), 1);
+  // Its own, removed from outside, comes back.
+  action.RemoveAllListeners();
+  g->bar().RefreshAction();
+  ASSERT_EQ(action.listenerCount(), 1);
+  action.Click();
+  EXPECT_EQ(strangerCalls, 0);
+  EXPECT_TRUE(g->list().showTricks) << "the character in view was chosen: on to the tricks";
+}
+
 TEST_F(ActionBar, AnyStoredValueOpensAnEntry) {
   store.SetInt("ItemCharacter2", 0);
   store.SetString("ItemCharacter3", "");

@@ -81,6 +81,15 @@ class Signal {
   // Removes every connection, whoever made it.
   void DisconnectAll() { RemoveIf([](const Slot&) { return true; }); }
 
+  // Whether `connection` would be called by the next emit (not disconnected, its owner alive).
+  bool connected(SignalConnection connection) const {
+    if (!state_ || !connection) return false;
+    for (const auto* list : {&state_->slots, &state_->pending})
+      for (const Slot& s : *list)
+        if (s.id == connection.id) return !s.removed && s.Alive();
+    return false;
+  }
+
   // The connections the next emit would call (bound ones whose owner lives, and unbound ones).
   int connectionCount() const {
     if (!state_) return 0;

@@ -66,6 +66,32 @@ TEST_F(SignalTest, AMemberConnectionCallsTheOwnersMethod) {
   EXPECT_EQ(journal, (std::vector<std::string>{"a:3"}));
 }
 
+TEST_F(SignalTest, AConnectionReadsConnectedUntilItIsDisconnectedOrItsOwnerDies) {
+  Signal<int> signal;
+  Listener& a = MakeListener("a");
+  Listener& b = MakeListener("b");
+  const SignalConnection first = signal.Connect(a, &Listener::Hear);
+  const SignalConnection second = signal.Connect(b, &Listener::Hear);
+  const SignalConnection unbound = signal.Connect([](int) {});
+  EXPECT_TRUE(signal.connected(first) && signal.connected(second) && signal.connected(unbound));
+  EXPECT_FALSE(signal.connected(SignalConnection{}));
+  signal.Disconnect(first);
+  Destroy(b);
+  EXPECT_FALSE(signal.connected(first));
+  EXPECT_FALSE(signal.connected(second));
+  EXPECT_TRUE(signal.connected(unbound));
+  // During an emit: a disconnect reads at once, a connect made in it reads as connected.
+  SignalConnection late;
+  signal.Connect([&](int) {
+    signal.Disconnect(unbound);
+    EXPECT_FALSE(signal.connected(unbound));
+    if (!late) late = signal.Connect([](int) {});
+    EXPECT_TRUE(signal.connected(late));
+  });
+  signal.Emit(1);
+  EXPECT_TRUE(signal.connected(late));
+}
+
 TEST_F(SignalTest, ADestroyedOwnersConnectionIsSkippedAndDropped) {
   Signal<int> signal;
   Listener& a = MakeListener("a");
