@@ -41,17 +41,18 @@ void BlockContent::RefreshAction() {
   }
   if (auto* button = actionButton.get()) {
     button->SetInteractable(true);
-    // The button's one code listener is the one for this entry; any other goes.
-    const bool wired = wiredButton_.get() == button && wiredOpen_ == open && button->listenerCount() == 1 &&
+    // What a click does, as of this refresh: select an open entry, or ask to open it.
+    actionOpens_ = !open;
+    // The button's one code listener is this bar's; any other goes.
+    const bool wired = wiredButton_.get() == button && button->listenerCount() == 1 &&
                        button->clicked.connected(wiredListener_);
     if (!wired) {
       button->RemoveAllListeners();
-      if (open)
-        wiredListener_ = button->AddListener(*this, [this] { SelectEntry(); });
-      else
-        wiredListener_ = button->AddListener(*this, [this] { OpenSelectedEntry(); });
+      wiredListener_ = button->AddListener(*this, [this] {
+        if (actionOpens_) OpenSelectedEntry();
+        else SelectEntry();
+      });
       wiredButton_ = button;
-      wiredOpen_ = open;
     }
   }
 }

@@ -51,11 +51,11 @@ class BlockContent : public platform::Component {
   static std::string EntryKey(bool trick, int index);
 
  private:
-  // The action button's listener as the last refresh left it (the row at rest refreshes every
-  // step: an unchanged bar is not rewired).
+  // The action button's listener, connected once: the row refreshes every step, at rest or
+  // gliding past open and locked entries, and only what a click does changes.
   platform::Ref<platform::Button> wiredButton_;
   platform::SignalConnection wiredListener_;
-  bool wiredOpen_ = false;
+  bool actionOpens_ = false;  // the last refresh saw a locked entry
 };
 
 }  // namespace game
