@@ -7,7 +7,6 @@ namespace {
 // ui_menu.json on 540 x 960: the Play button spans x 170..370, y 140..220; the list
 // spans y 380..580 with cells at x 10..160 (Cell0) and 170..320 (Cell1).
 constexpr Vec2 kPlay{270, 180};
-constexpr Vec2 kCell0{85, 480};
 constexpr Vec2 kNowhere{500, 900};
 
 class MenuTest : public UiFixture {
