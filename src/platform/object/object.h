@@ -12,9 +12,12 @@
 #include <vector>
 
 #include "platform/math/math.h"
+#include "platform/object/block_pool.h"
 #include "platform/object/ref.h"
 
 namespace platform {
+
+inline std::shared_ptr<LifeToken> NewLifeToken() { return std::allocate_shared<LifeToken>(BlockAllocator<LifeToken>()); }
 
 class Engine;
 class World;
@@ -121,6 +124,7 @@ std::unique_ptr<T> MakeComponent(Args&&... args);
 
 class Component {
  public:
+  PLATFORM_POOLED_ALLOCATION
   Component() = default;
   Component(const Component&) = delete;
   Component& operator=(const Component&) = delete;
@@ -180,7 +184,7 @@ class Component {
   uint32_t typeMask_ = 0;      // the world's type lists its type belongs to (bits)
   uint32_t maskEpoch_ = 0;     // typeMask_ is valid while this equals the world's epoch
   uint8_t hooks_ = kAllHooks;
-  std::shared_ptr<LifeToken> token_ = std::make_shared<LifeToken>();
+  std::shared_ptr<LifeToken> token_ = NewLifeToken();
   bool enabled_ = true;
   bool awoken_ = false;
   bool started_ = false;
@@ -191,6 +195,7 @@ class Component {
 
 class GameObject {
  public:
+  PLATFORM_POOLED_ALLOCATION
   GameObject(World& world, std::string name);
   GameObject(const GameObject&) = delete;
   GameObject& operator=(const GameObject&) = delete;
@@ -287,8 +292,9 @@ class GameObject {
   void PropagateActivation(bool nowActive);
 
   World* world_;
-  uint64_t seq_ = 0;  // creation order in its world
-  std::shared_ptr<LifeToken> token_ = std::make_shared<LifeToken>();
+  uint64_t seq_ = 0;   // creation order in its world
+  uint64_t mark_ = 0;  // the world's mark for a set of objects it is handling
+  std::shared_ptr<LifeToken> token_ = NewLifeToken();
   std::string name_;
   std::string tag_;
   Transform transform_{*this};

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <unordered_set>
 
 namespace platform {
 
@@ -301,15 +300,17 @@ void World::DestroyNow(std::vector<GameObject*>& doomed) {
     o->destroyed_ = true;
     o->token_->alive = false;
   }
-  std::unordered_set<GameObject*> gone(doomed.begin(), doomed.end());
+  // Marked rather than gathered into a set: a scene's teardown is hundreds of objects.
+  const uint64_t mark = ++markEpoch_;
+  for (GameObject* o : doomed) o->mark_ = mark;
   for (GameObject* o : doomed) {
     Transform* parent = o->transform_.parent();
-    if (parent && !gone.count(&parent->gameObject())) {
+    if (parent && parent->gameObject().mark_ != mark) {
       auto& siblings = parent->children_;
       siblings.erase(std::remove(siblings.begin(), siblings.end(), &o->transform_), siblings.end());
     }
   }
-  std::erase_if(objects_, [&](const std::unique_ptr<GameObject>& o) { return gone.count(o.get()) > 0; });
+  std::erase_if(objects_, [mark](const std::unique_ptr<GameObject>& o) { return o->mark_ == mark; });
 }
 
 void World::FlushDestroyed() {
@@ -338,9 +339,12 @@ void World::FlushDestroyed() {
     for (auto& ref : objs)
       if (GameObject* o = ref.get()) CollectHierarchy(*o, collected);
     // Keep the order of the requests (determinism); drop repeats.
-    std::unordered_set<GameObject*> seen;
+    const uint64_t seen = ++markEpoch_;
     for (GameObject* o : collected)
-      if (seen.insert(o).second) doomed.push_back(o);
+      if (o->mark_ != seen) {
+        o->mark_ = seen;
+        doomed.push_back(o);
+      }
     if (!doomed.empty()) DestroyNow(doomed);
   }
 }

@@ -151,6 +151,7 @@ class World {
   std::vector<Ref<Component>> componentDestroyQueue_;
 
   uint64_t nextSeq_ = 0;      // objects and components, in creation order
+  uint64_t markEpoch_ = 0;    // GameObject::mark_ values given out (sets of objects)
   uint64_t listVersion_ = 0;  // grows with every change to an active list
   // Type lists are made on first use (a const read), hence mutable.
   mutable uint32_t epoch_ = 1;  // grows when a type list is added: cached type masks are stale
