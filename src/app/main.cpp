@@ -6,8 +6,10 @@
 #include "app/stats.h"
 #include "app/sweep.h"
 #include "app/window_host.h"
+#include "platform/system/heap.h"
 
 int main(int argc, char** argv) {
+  platform::PrepareHeap();
   std::string error;
   auto options = app::ParseOptions(argc, argv, &error);
   if (!options) {
