@@ -18,6 +18,7 @@
 #include "platform/engine/engine.h"
 #include "platform/object/world.h"
 #include "platform/scene/field_visitor.h"
+#include "platform/scene/json_scan.h"
 #include "platform/scene/registry.h"
 #include "platform/system/log.h"
 #include "platform/system/printable.h"
@@ -726,6 +727,11 @@ class JsonWriter final : public FieldVisitor {
 
 bool ParseJsonText(std::string_view text, nlohmann::json& out, std::string* error) {
   out = nullptr;
+  if (kJsonScan) {
+    DepthLimitedBuilder quick(out);
+    if (ScanJson(text, quick)) return true;
+    out = nullptr;  // not the plain form: read again below, for nlohmann's own message
+  }
   try {
     DepthLimitedBuilder builder(out);
     if (json::sax_parse(text, &builder)) return true;
