@@ -96,10 +96,7 @@ TEST(LandingShortOfAWholeTurn, FinishesTheTurnItComesDownIn) {
 }
 
 // Every pose of the character and its bones, frame by frame, folded into one number.
-uint64_t RoundHash(int place) {
-  MainRound r(place);
-  r.Demo(place);
-  testing_support::LoadOrFail(*r.engine, "main");
+uint64_t PlayedRoundHash(platform::Engine& engine) {
   uint64_t h = 1469598103934665603ull;
   auto mix = [&h](const void* p, size_t n) {
     const unsigned char* b = static_cast<const unsigned char*>(p);
@@ -107,7 +104,7 @@ uint64_t RoundHash(int place) {
   };
   std::vector<platform::Transform*> stack;
   for (int f = 0; f < 60 * 5; ++f) {
-    r.engine->RunFrame();
+    engine.RunFrame();
     platform::GameObject* character = game::GameManager::Instance().SpawnedCharacter();
     if (!character) continue;
     stack.assign(1, &character->transform());
@@ -124,6 +121,63 @@ uint64_t RoundHash(int place) {
     mix(&flips, sizeof flips);
   }
   return h;
+}
+
+uint64_t RoundHash(int place) {
+  MainRound r(place);
+  r.Demo(place);
+  testing_support::LoadOrFail(*r.engine, "main");
+  return PlayedRoundHash(*r.engine);
+}
+
+// A place's demo timeline with every time moved `seconds` later.
+platform::InputScript DemoFrom(int place, double seconds) {
+  std::ifstream file(testing_support::AssetsDir() / "demo" / ("place-" + std::to_string(place) + ".txt"));
+  std::ostringstream moved;
+  moved.precision(17);
+  for (std::string line; std::getline(file, line);) {
+    std::istringstream words(line);
+    std::string at, rest;
+    double t = 0;
+    if (!(words >> at >> t) || at != "at") continue;
+    std::getline(words, rest);
+    moved << "at " << t + seconds << rest << "\n";
+  }
+  return testing_support::Script(moved.str());
+}
+
+// Rounds played and scenes reloaded on one engine leave nothing behind that the next round
+// could feel: what the engine keeps between loads (physics pieces, ready-built entries,
+// memory handed out again) must give the round of a fresh engine, bit for bit.
+TEST(Determinism, ARoundAfterEarlierRoundsAndReloadsPlaysAsInAFreshEngine) {
+  // Frames of 1/64 s add up exactly, so both clocks read the same at each frame of the round.
+  constexpr double kFrame = 1.0 / 64;
+  constexpr double kEarlierRound = 4;  // seconds: a whole multiple of the fixed step and the frame
+  auto play = [&](int earlierRounds) {
+    platform::MemoryPrefStore store;
+    store.SetInt("CurrentTrikPalaceNum", 1);
+    store.SetInt("CurrentSkinIndex", 0);
+    auto engine = testing_support::MakeRetryEngine(store, kFrame);
+    double start = 0;
+    for (int i = 0; i < earlierRounds; ++i) {
+      // Other places' timelines on this place: crashes, ragdolls, bodies at rest and touching.
+      engine->SetScript(DemoFrom((i + 3) % 6, start));
+      engine->prefs().SetInt("RestartFlag", 1);
+      testing_support::LoadOrFail(*engine, "main");
+      engine->RunFrames(static_cast<long long>(kEarlierRound / kFrame));
+      start += kEarlierRound;
+    }
+    // The garden's timeline on the harbour: a round whose end depends on every contact.
+    engine->SetScript(DemoFrom(0, start));
+    engine->prefs().SetInt("RestartFlag", 1);
+    testing_support::LoadOrFail(*engine, "main");
+    const uint64_t hash = PlayedRoundHash(*engine);
+    EXPECT_GE(game::GameController::Instance().FlipCount(), 1) << "the round was played";
+    return hash;
+  };
+  const uint64_t fresh = play(0);
+  EXPECT_EQ(play(1), fresh);
+  EXPECT_EQ(play(4), fresh);
 }
 
 TEST(Determinism, TheSameTimelinePlaysTheSameRoundBitForBit) {

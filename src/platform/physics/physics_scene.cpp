@@ -239,13 +239,14 @@ ShapeRecord* PhysicsScene::Resolve(const btCollisionObject* object, int childInd
 
 PhysicsShared::PhysicsShared()
     : config(SmallPools()),
+      dispatcher(&config),
       broadphase(btVector3(-kWorldHalfSize, -kWorldHalfSize, -kWorldHalfSize),
                  btVector3(kWorldHalfSize, kWorldHalfSize, kWorldHalfSize), kMaxObjects, nullptr, true) {}
 
 PhysicsScene::PhysicsScene(Engine& engine, PhysicsShared& shared)
     : engine_(&engine),
       config_(shared.config),
-      dispatcher_(&config_),
+      dispatcher_(shared.dispatcher),
       broadphase_(shared.broadphase),
       world_(&dispatcher_, &broadphase_, &solver_, &config_) {
   // The last world left it empty: hand out its handles from the first again, as a new

@@ -122,11 +122,14 @@ struct PendingContact {
 
 // What one scene's world may take over from the last one without changing a single
 // result: the collision configuration (its pools of manifolds and algorithms, free again
-// once the old world is gone) and the broadphase (its handles, given out again in the
-// order of a new one once it is empty). Building them is most of a world's cost.
+// once the old world is gone), the broadphase (its handles, given out again in the
+// order of a new one once it is empty) and the dispatcher (once the old world's pairs are
+// gone it holds no manifold: only its tables of pair algorithms, the same for every
+// world). Building them is most of a world's cost.
 struct PhysicsShared {
   PhysicsShared();
   btDefaultCollisionConfiguration config;
+  btCollisionDispatcher dispatcher;
   // Sweep and prune over fixed bounds: its handles are allocated once, where the tree
   // broadphase allocates nodes as bodies move. Objects beyond the bounds still collide.
   btAxisSweep3 broadphase;
@@ -193,7 +196,7 @@ class PhysicsScene {
 
   Engine* engine_;
   btDefaultCollisionConfiguration& config_;
-  btCollisionDispatcher dispatcher_;
+  btCollisionDispatcher& dispatcher_;
   btAxisSweep3& broadphase_;
   btSequentialImpulseConstraintSolver solver_;
   btDiscreteDynamicsWorld world_;
