@@ -37,7 +37,7 @@ void GameSounds::Fields(platform::FieldVisitor& v) {
 platform::SoundId GameSounds::Load(const platform::AssetPath& path) {
   if (path.empty()) return 0;
   std::string error;
-  platform::SoundId id = engine().audio().Load(engine().scenes().assetsDir() / path.path, &error);
+  platform::SoundId id = engine().audio().Load(engine().scenes().assetsDir(), path.path, &error);
   if (!id) engine().log().Error(error);
   return id;
 }

@@ -45,7 +45,12 @@ void FootController::Fields(platform::FieldVisitor& v) {
   v("weightlessBodies", weightlessBodies);
 }
 
-void FootController::Start() { player = engine().world().FindFirstActive<PlayerController>(); }
+void FootController::Start() {
+  // The character the feet belong to is the one in play; the walk over the world is the
+  // fallback for feet set up elsewhere.
+  auto* own = gameObject().GetComponentInParent<PlayerController>();
+  player = own && own->isActiveAndEnabled() ? own : engine().world().FindFirstActive<PlayerController>();
+}
 
 bool FootController::IsUpright(const platform::Transform& character) {
   const platform::Vec3 up = character.up();

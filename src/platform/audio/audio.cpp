@@ -129,6 +129,16 @@ SoundId Audio::Load(const std::filesystem::path& file, std::string* error) {
   return id;
 }
 
+SoundId Audio::Load(const std::filesystem::path& folder, std::string_view file, std::string* error) {
+  std::string key = folder.native();
+  key += '\0';
+  key += file;
+  if (auto it = byFolderAndFile_.find(key); it != byFolderAndFile_.end()) return it->second;
+  const SoundId id = Load(folder / file, error);
+  if (id) byFolderAndFile_.emplace(std::move(key), id);
+  return id;
+}
+
 SoundId Audio::Find(std::string_view name) const {
   for (size_t i = 0; i < clips_.size(); ++i)
     if (clips_[i]->name == name) return static_cast<SoundId>(i + 1);

@@ -80,6 +80,9 @@ class Audio {
   // sound. 0 (and the message in *error) when it cannot be read. With a silent device the
   // file is checked and named but its samples are not decoded (nothing would mix them).
   SoundId Load(const std::filesystem::path& file, std::string* error);
+  // The same for `file` under `folder` (an asset path under the assets folder). A pair asked
+  // for before is found as it was given, without joining and normalising the path again.
+  SoundId Load(const std::filesystem::path& folder, std::string_view file, std::string* error);
   // The sound with this name (the file's stem), 0 when none is loaded.
   SoundId Find(std::string_view name) const;
   const SoundClip* clip(SoundId sound) const;
@@ -119,6 +122,7 @@ class Audio {
   // Stable addresses: the mixer holds clip pointers while the device runs.
   std::vector<std::unique_ptr<SoundClip>> clips_;
   std::map<std::string, SoundId, std::less<>> byPath_;
+  std::map<std::string, SoundId, std::less<>> byFolderAndFile_;  // folder, '\0', file
   VoiceId nextVoice_ = 1;
   std::vector<SoundId> played_;
   int64_t playedCount_ = 0;

@@ -13,6 +13,8 @@
 #include <system_error>
 #include <sstream>
 
+#include <sys/stat.h>
+
 #include <nlohmann/json.hpp>
 
 #include "platform/engine/engine.h"
@@ -919,9 +921,13 @@ bool Scenes::Load(std::string_view name, std::string* error) {
   }
   std::filesystem::path file = assetsDir_ / "scenes" / (std::string(name) + ".json");
   std::error_code ec;
-  for (auto& dir : extraSceneDirs_)
-    if (!std::filesystem::exists(file, ec)) file = dir / (std::string(name) + ".json");
-  if (!std::filesystem::exists(file, ec)) {
+  bool found = std::filesystem::exists(file, ec);
+  for (auto& dir : extraSceneDirs_) {
+    if (found) break;
+    file = dir / (std::string(name) + ".json");
+    found = std::filesystem::exists(file, ec);
+  }
+  if (!found) {
     if (error) {
       *error = "scenes/" + std::string(name) + ".json: no such scene in " + (assetsDir_ / "scenes").string();
       for (auto& dir : extraSceneDirs_) *error += " or " + dir.string();
@@ -946,13 +952,14 @@ bool Scenes::AssetExists(const std::string& path) {
 bool Scenes::LoadFile(const std::filesystem::path& file, std::string* error) {
   std::string label = file.lexically_relative(assetsDir_).string();
   if (label.empty() || label.rfind("..", 0) == 0) label = file.string();
-  // A reload builds from the document read last time, unless the file has changed since.
-  std::error_code timeError, sizeError;
-  const auto stamp = std::filesystem::last_write_time(file, timeError);
-  const auto size = std::filesystem::file_size(file, sizeError);
+  // A reload builds from the document read last time, unless the file has changed since
+  // (its time and size, read in one call).
+  struct stat status {};
+  const bool statError = ::stat(file.c_str(), &status) != 0;
+  const SceneDoc::Stamp stamp{static_cast<int64_t>(status.st_mtim.tv_sec), static_cast<int64_t>(status.st_mtim.tv_nsec)};
+  const auto size = static_cast<uintmax_t>(status.st_size);
   auto cached = sceneDocs_.find(file.string());
-  if (timeError || sizeError || cached == sceneDocs_.end() || cached->second.stamp != stamp ||
-      cached->second.size != size) {
+  if (statError || cached == sceneDocs_.end() || cached->second.stamp != stamp || cached->second.size != size) {
     json doc;
     if (!ParseFile(file, label, doc, error)) return false;
     // Read ahead for this build only: a file read now is not taken for a later one.
@@ -960,7 +967,7 @@ bool Scenes::LoadFile(const std::filesystem::path& file, std::string* error) {
     prefetch_->WantReferencedBy(doc);
     SceneDoc entry{std::make_shared<const json>(std::move(doc)), stamp, size};
     if (cached != sceneDocs_.end()) prototypes_.clear();  // some point into the old document
-    if (timeError || sizeError) entry.stamp = {};  // never matches: read again next time
+    if (statError) entry.stamp = {-1, -1};  // never matches: read again next time
     cached = sceneDocs_.insert_or_assign(file.string(), std::move(entry)).first;
   }
   std::shared_ptr<const json> doc = cached->second.doc;  // kept alive through the build

@@ -121,7 +121,10 @@ class Scenes {
   int buildDepth_ = 0;  // objects being built inside each other, across files
   struct SceneDoc {
     std::shared_ptr<const nlohmann::json> doc;
-    std::filesystem::file_time_type stamp;
+    struct Stamp {
+      int64_t seconds = 0, nanoseconds = 0;  // last written
+      bool operator==(const Stamp&) const = default;
+    } stamp;
     uintmax_t size = 0;
   };
   std::map<std::string, SceneDoc, std::less<>> sceneDocs_;  // by file path

@@ -380,6 +380,25 @@ TEST(Audio, LoadsEachFileOnceAndFindsSoundsByName) {
   EXPECT_EQ(s.audio->clip(99), nullptr);
 }
 
+TEST(Audio, AFileUnderAFolderIsTheSameSoundAsItsJoinedPathAndAMissingOneIsNamedEachTime) {
+  Service s;
+  std::string error;
+  EXPECT_EQ(s.audio->Load(s.dir.path(), "tick.wav", &error), s.a);
+  EXPECT_EQ(s.audio->Load(s.dir.path(), "tick.wav", &error), s.a) << "asked again";
+  EXPECT_EQ(s.audio->Load(s.dir.path(), "./boom.wav", &error), s.b);
+  for (int ask = 0; ask < 2; ++ask) {
+    error.clear();
+    EXPECT_EQ(s.audio->Load(s.dir.path(), "later.wav", &error), 0);
+    EXPECT_NE(error.find("later.wav"), std::string::npos) << "ask " << ask;
+  }
+  // A file that appears after a failed ask is read when asked for again.
+  const std::string tone = Riff(Fmt(1, 1, kRate, 16) + Data(std::string(2 * 480, '\x10')));
+  Write(s.dir, "later.wav", tone);
+  const platform::SoundId later = s.audio->Load(s.dir.path(), "later.wav", &error);
+  EXPECT_NE(later, 0) << error;
+  EXPECT_EQ(s.audio->Load(s.dir.path() / "later.wav", &error), later);
+}
+
 TEST(Audio, PlayedListsEverySoundStartedInOrderAndIsHeard) {
   Service s;
   EXPECT_TRUE(s.audio->audible());

@@ -5,6 +5,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+
 #include "scene_support.h"
 
 namespace scene_test {
@@ -116,6 +120,44 @@ TEST(KeptEntries, AReloadBuildsTheSameWorldAsTheFirstLoad) {
   ASSERT_NE(nestKept, nullptr);
   nestKept->onPoke.Invoke();
   EXPECT_EQ(nestKept->poked, 0);
+}
+
+// A scene file edited between loads is read again: a change of time alone (same size) or of
+// size alone (same time); an unchanged one is built from what was kept; a removed one fails.
+TEST(KeptEntries, ASceneFileChangedOnDiskIsReadAgainAtTheNextLoad) {
+  testing_support::TempDir dir;
+  platform::EngineOptions o;
+  o.assetsDir = testing_support::TestScenesDir();
+  o.extraSceneDirs = {dir.path()};
+  o.echoLog = false;
+  platform::Engine engine(std::move(o));
+  const auto file = dir.path() / "edited.json";
+  auto write = [&](const std::string& name) {
+    std::ofstream(file, std::ios::trunc) << R"({"objects": [{"name": ")" << name << R"("}]})";
+  };
+  auto only = [&](const char* name) {
+    engine.RunFrame();
+    EXPECT_NE(engine.world().FindByPath(name), nullptr) << name;
+    EXPECT_EQ(engine.world().objects().size(), 1u);
+  };
+  write("Before");
+  testing_support::LoadOrFail(engine, "edited");
+  only("Before");
+  const auto written = std::filesystem::last_write_time(file);
+  write("Afterx");  // the same size
+  std::filesystem::last_write_time(file, written + std::chrono::seconds(2));
+  testing_support::LoadOrFail(engine, "edited");
+  only("Afterx");
+  write("A longer name");  // another size, the same time as the last read
+  std::filesystem::last_write_time(file, written + std::chrono::seconds(2));
+  testing_support::LoadOrFail(engine, "edited");
+  only("A longer name");
+  testing_support::LoadOrFail(engine, "edited");
+  only("A longer name");
+  std::filesystem::remove(file);
+  std::string error;
+  EXPECT_FALSE(engine.LoadScene("edited", &error));
+  EXPECT_THAT(error, testing::HasSubstr("edited.json"));
 }
 
 TEST(KeptEntries, AComponentThatReadsOtherwiseIsReadFromItsJsonAgain) {
