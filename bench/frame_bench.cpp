@@ -6,9 +6,12 @@
 // "peak_rss_MB" the process's peak resident memory so far; "allocs_per_frame" the heap
 // allocations through operator new per steady frame, "first_frame_allocs" those of the
 // first frame drawn (the game's and the engine's, and the driver's shader compiler, which is
-// C++ and goes through the same operator new; the driver's malloc is not counted).
+// C++ and goes through the same operator new; the driver's malloc is not counted);
+// "main_cpu_ms" the CPU time of the game's thread per frame, "driver_threads_cpu_ms" that of
+// every other thread of the process (llvmpipe's rasterising threads), per frame.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -90,6 +93,13 @@ void TimeFrames(benchmark::State& state, app::GameWindow& window, platform::Engi
   // The first frame drawn for an engine makes its lists and loads its pictures; the
   // steady frames after it are the ones counted per frame.
   long long firstFrameAllocations = 0, steadyAllocations = 0;
+  auto cpuSeconds = [](clockid_t clock) {
+    timespec t{};
+    clock_gettime(clock, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+  };
+  const double processCpuBefore = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
+  const double threadCpuBefore = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
   for (auto _ : state) {
     const long long allocationsBefore = testing_support::AllocationCount();
     auto start = std::chrono::steady_clock::now();
@@ -102,7 +112,14 @@ void TimeFrames(benchmark::State& state, app::GameWindow& window, platform::Engi
     state.SetIterationTime(seconds);
     frames.push_back(seconds);
   }
+  // The driver's own threads (llvmpipe rasterises on them) against this one, per frame.
+  const double threadCpu = cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - threadCpuBefore;
+  const double otherCpu = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - processCpuBefore - threadCpu;
   engine.SetRenderer(nullptr);
+  if (!frames.empty()) {
+    state.counters["main_cpu_ms"] = threadCpu * 1000 / static_cast<double>(frames.size());
+    state.counters["driver_threads_cpu_ms"] = otherCpu * 1000 / static_cast<double>(frames.size());
+  }
   state.counters["first_frame_allocs"] = static_cast<double>(firstFrameAllocations);
   if (frames.size() > 1)
     state.counters["allocs_per_frame"] = static_cast<double>(steadyAllocations) / static_cast<double>(frames.size() - 1);

@@ -1,6 +1,7 @@
 #include "platform/render/scene_draw.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <cstdint>
@@ -65,25 +66,57 @@ void MeshBounds(MeshKind kind, const Mat4& model, float capsuleRadius, float cap
   max = centre + extent;
 }
 
+ViewVolume::ViewVolume(const Mat4& viewProjection) {
+  // Each side of the clip volume is a sum or difference of the fourth row with one of the
+  // others (m is column-major: m[column][row]).
+  const Mat4& m = viewProjection;
+  auto row = [&](int r) { return std::array<float, 4>{m.m[0][r], m.m[1][r], m.m[2][r], m.m[3][r]}; };
+  const std::array<float, 4> w = row(3);
+  int k = 0;
+  for (int r = 0; r < 3; ++r) {
+    const std::array<float, 4> a = row(r);
+    for (float sign : {1.0f, -1.0f}) {
+      planes_[k++] = {w[0] + sign * a[0], w[1] + sign * a[1], w[2] + sign * a[2], w[3] + sign * a[3]};
+    }
+  }
+}
+
+bool ViewVolume::MayShow(Vec3 min, Vec3 max) const {
+  for (const std::array<float, 4>& p : planes_) {
+    // The box's corner furthest along the side's inward normal.
+    const float x = p[0] >= 0 ? max.x : min.x, y = p[1] >= 0 ? max.y : min.y, z = p[2] >= 0 ? max.z : min.z;
+    if (p[0] * x + p[1] * y + p[2] * z + p[3] < 0) return false;
+  }
+  return true;
+}
+
 void OrderForDrawing(SceneFrame& out) {
   out.translucent.clear();
   out.opaque.clear();
+  // What lies wholly outside the view costs the driver its vertices and setup all the same.
+  const ViewVolume volume(out.projection * out.view);
   for (uint32_t i = 0; i < out.meshes.size(); ++i) {
-    if (out.meshes[i].color.a >= 1) out.opaque.push_back(i);
-    else if (out.meshes[i].color.a > 0) out.translucent.push_back(i);
+    const SceneMesh& m = out.meshes[i];
+    if (m.color.a <= 0 || (out.hasCamera && !volume.MayShow(m.boundsMin, m.boundsMax))) continue;
+    if (m.color.a >= 1) out.opaque.push_back(i);
+    else out.translucent.push_back(i);
   }
   auto distance = [&](uint32_t i) {
     const SceneMesh& m = out.meshes[i];
     return ((m.boundsMin + m.boundsMax) * 0.5f - out.cameraPosition).LengthSquared();
   };
   // Nearest first by the point of its box nearest the camera, so a wall behind a character
-  // is rejected where the character covers it.
+  // is rejected where the character covers it. A mesh is put no nearer than its own size:
+  // the ground's nearest point is under the camera, but most of it lies far off, behind
+  // everything that stands on it, so it goes after them and shades only what they leave.
   auto nearest = [&](uint32_t i) {
     const SceneMesh& m = out.meshes[i];
     const Vec3 c = out.cameraPosition;
     const Vec3 p{Clamp(c.x, m.boundsMin.x, m.boundsMax.x), Clamp(c.y, m.boundsMin.y, m.boundsMax.y),
                  Clamp(c.z, m.boundsMin.z, m.boundsMax.z)};
-    return (p - c).LengthSquared();
+    const Vec3 half = (m.boundsMax - m.boundsMin) * 0.5f;
+    const float size = std::max({half.x, half.y, half.z});
+    return std::max((p - c).LengthSquared(), size * size);
   };
   std::sort(out.opaque.begin(), out.opaque.end(), [&](uint32_t a, uint32_t b) {
     const float da = nearest(a), db = nearest(b);

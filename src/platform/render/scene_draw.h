@@ -2,6 +2,7 @@
 // data, the blob shadows placed on the ground below their casters, and drawing it all.
 #pragma once
 
+#include <array>
 #include <vector>
 
 #include "platform/math/math.h"
@@ -72,8 +73,20 @@ struct SceneFrame {
 // the translucent meshes. Reusing `out` frame after frame, it allocates nothing.
 void GatherScene(const World& world, float aspect, SceneFrame& out);
 
-// Fills the frame's drawing order of its meshes (opaque near to far, translucent far to
-// near); GatherScene and AddDebugShapes call it after changing the meshes.
+// The camera's view volume as six planes: a box wholly outside it cannot show.
+class ViewVolume {
+ public:
+  explicit ViewVolume(const Mat4& viewProjection);
+  // False only when the box lies wholly outside one side (a box beyond a corner may still
+  // pass: that only costs a draw).
+  bool MayShow(Vec3 min, Vec3 max) const;
+
+ private:
+  std::array<std::array<float, 4>, 6> planes_{};
+};
+
+// Fills the frame's drawing order of the meshes the camera may see (opaque near to far,
+// translucent far to near); GatherScene and AddDebugShapes call it after changing the meshes.
 void OrderForDrawing(SceneFrame& out);
 
 // The debug view's spheres as meshes of the frame, drawn like the others but casting no shadow.

@@ -260,6 +260,46 @@ TEST_F(SceneGatherTest, MeshBoundsFollowTheTransformTheOffsetAndTheSize) {
   EXPECT_NEAR(c.boundsMax.x, 0.1f, 1e-5f);
 }
 
+// Names of the meshes in drawing order (opaque, then translucent), by their objects.
+std::vector<std::string> DrawingOrder(const SceneFrame& frame) {
+  std::vector<std::string> names;
+  for (const auto* list : {&frame.opaque, &frame.translucent}) {
+    for (uint32_t i : *list) names.push_back(frame.meshes[i].shadowGroup->name());
+  }
+  return names;
+}
+
+TEST_F(SceneGatherTest, MeshesWhollyOutsideTheViewAreNotDrawnButStillGathered) {
+  // Looking along +z from 2 m up: 40 degrees tall, half as wide as tall (portrait), 50 m deep.
+  Camera& camera = Add("Camera", {0, 2, -6}).AddComponent<Camera>();
+  camera.fieldOfView = 40;
+  camera.farClip = 50;
+  AddMesh("Ahead", MeshRenderer::Mesh::Box, {0, 2, 4}, Vec3::One());
+  AddMesh("Behind", MeshRenderer::Mesh::Sphere, {0, 2, -8}, Vec3::One());
+  AddMesh("Far left", MeshRenderer::Mesh::Box, {-40, 2, 4}, Vec3::One());
+  AddMesh("Above", MeshRenderer::Mesh::Capsule, {0, 30, 4}, {0.2f, 0.5f, 0.2f});
+  AddMesh("Past the far clip", MeshRenderer::Mesh::Box, {0, 2, 60}, Vec3::One());
+  // Its box reaches into the view from beside it: it may show, so it is drawn.
+  AddMesh("Across the left edge", MeshRenderer::Mesh::Box, {-6, 2, 4}, {10, 1, 1});
+  AddMesh("Glass ahead", MeshRenderer::Mesh::Box, {1, 2, 8}, Vec3::One(), {1, 1, 1, 0.5f});
+  AddMesh("Glass behind", MeshRenderer::Mesh::Box, {1, 2, -9}, Vec3::One(), {1, 1, 1, 0.5f});
+  SceneFrame frame;
+  GatherScene(engine->world(), 0.5f, frame);
+  EXPECT_EQ(frame.meshes.size(), 8u) << "shadows still see every mesh";
+  EXPECT_EQ(DrawingOrder(frame), (std::vector<std::string>{"Ahead", "Across the left edge", "Glass ahead"}));
+}
+
+TEST_F(SceneGatherTest, GroundIsDrawnAfterWhatStandsOnItAndNearMeshesBeforeFarOnes) {
+  Add("Camera", {0, 2, -6}, {15, 0, 0}).AddComponent<Camera>();
+  AddMesh("Ground", MeshRenderer::Mesh::Box, {0, -0.5f, 100}, {200, 1, 400});
+  AddMesh("Far crate", MeshRenderer::Mesh::Box, {0, 0.5f, 12}, Vec3::One());
+  AddMesh("Wall", MeshRenderer::Mesh::Box, {0, 3, 20}, {20, 6, 1});
+  AddMesh("Near crate", MeshRenderer::Mesh::Box, {0, 0.5f, 0}, Vec3::One());
+  SceneFrame frame;
+  GatherScene(engine->world(), 0.5f, frame);
+  EXPECT_EQ(DrawingOrder(frame), (std::vector<std::string>{"Near crate", "Far crate", "Wall", "Ground"}));
+}
+
 TEST_F(SceneGatherTest, BonesUnderAnAnimatorCastOneShadow) {
   AddMesh("Ground", MeshRenderer::Mesh::Plane, {}, {40, 1, 40}).castShadow = false;
   GameObject& figure = Add("Figure", {0, 0, 0});
