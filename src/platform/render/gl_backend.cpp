@@ -19,6 +19,11 @@ namespace {
 
 // ---------------------------------------------------------------- shaders
 
+// Lighting that is smooth over a face (diffuse, ambient) is worked out per vertex: exact
+// for flat faces, and within a fraction of a colour step on the round ones at their
+// tessellation. What the view direction changes within a face (highlight, rim, fog) stays
+// per pixel. FLAT (boxes, planes) passes one value per face, unblended, with the face's
+// own part of the soft shoulder worked out.
 constexpr const char* kMeshVertex = R"(layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in float aCapEnd;
@@ -27,17 +32,42 @@ uniform mat4 uViewProjection;
 uniform mat3 uNormalMatrix;
 uniform vec2 uShape;  // x scales the unit shape, y moves capsule halves apart
 uniform vec3 uCameraPosition;
-out vec3 vWorld;
+uniform vec4 uColor;
+uniform vec3 uLightDirection;
+uniform vec3 uLightColor;
+uniform vec3 uAmbientSky;
+uniform vec3 uAmbientGround;
 out vec3 vToCamera;  // linear over a triangle: interpolated exactly, normalised per pixel
+#ifdef FLAT
+flat out vec3 vNormal;
+flat out vec3 vLit;
+flat out float vHighlight;
+flat out vec3 vOver;
+flat out vec3 vFalloff;
+#else
 out vec3 vNormal;
-out vec2 vLocal;
+out vec3 vLit;
+out float vHighlight;
+#endif
 void main() {
   vec3 p = aPosition * uShape.x + vec3(0.0, aCapEnd * uShape.y, 0.0);
   vec4 world = uModel * vec4(p, 1.0);
-  vWorld = world.xyz;
   vToCamera = uCameraPosition - world.xyz;
-  vNormal = uNormalMatrix * aNormal;
-  vLocal = aPosition.xz * 2.0;
+  vec3 n = normalize(uNormalMatrix * aNormal);
+  vNormal = n;
+  float facing = dot(n, uLightDirection);
+  // Half-Lambert, squared: the shadow side still reads its shape instead of going flat.
+  float wrapped = facing * 0.5 + 0.5;
+  vec3 ambient = mix(uAmbientGround, uAmbientSky, n.y * 0.5 + 0.5);
+  vec3 lit = uColor.rgb * (ambient + uLightColor * (wrapped * wrapped));
+  vLit = lit;
+  vHighlight = 0.14 * smoothstep(0.0, 0.2, facing);
+#ifdef FLAT
+  // How far the face itself is over-lit, and the shoulder's falloff for that (see the
+  // fragment stage).
+  vOver = max(lit - 0.8, 0.0);
+  vFalloff = exp2(vOver * -7.2134752);
+#endif
   gl_Position = uViewProjection * world;
 }
 )";
@@ -46,42 +76,72 @@ void main() {
 // powers are multiplications and the distance to the camera shares its square root with
 // the view direction.
 constexpr const char* kMeshFragment = R"(in vec3 vToCamera;
+#ifdef FLAT
+flat in vec3 vNormal;  // one normal over a flat face
+flat in vec3 vLit;
+flat in float vHighlight;
+flat in vec3 vOver;
+flat in vec3 vFalloff;
+#else
 in vec3 vNormal;
+in vec3 vLit;
+in float vHighlight;
+#endif
 uniform vec4 uColor;
 uniform vec3 uLightDirection;
 uniform vec3 uLightColor;
 uniform vec3 uAmbientSky;
-uniform vec3 uAmbientGround;
 uniform vec3 uFogColor;
 uniform vec2 uFogRange;  // start, 1 / (end - start); 0 turns fog off
 out vec4 fragColor;
 void main() {
+#ifdef FLAT
+  vec3 n = vNormal;
+#else
   vec3 n = normalize(vNormal);
+#endif
   float distance2 = dot(vToCamera, vToCamera);
   float inverseDistance = inversesqrt(max(distance2, 1e-12));
   vec3 toCamera = vToCamera * inverseDistance;
-  float facing = dot(n, uLightDirection);
-  // Half-Lambert, squared: the shadow side still reads its shape instead of going flat.
-  float wrapped = facing * 0.5 + 0.5;
-  float diffuse = wrapped * wrapped;
-  vec3 ambient = mix(uAmbientGround, uAmbientSky, n.y * 0.5 + 0.5);
   vec3 halfway = normalize(uLightDirection + toCamera);
   // The highlight's power 40 as 32 + 8.
   float h = max(dot(n, halfway), 0.0);
   float h2 = h * h, h4 = h2 * h2, h8 = h4 * h4, h32 = h8 * h8;
   h32 *= h32;
-  float specular = h32 * h8 * 0.14 * smoothstep(0.0, 0.2, facing);
+  float specular = h32 * h8 * vHighlight;
   float edge = 1.0 - max(dot(n, toCamera), 0.0);
   float rim = edge * edge * edge * 0.16;
-  vec3 color = uColor.rgb * (ambient + uLightColor * diffuse) + uLightColor * specular + uAmbientSky * rim;
-  // A soft shoulder instead of a hard clip, so over-lit faces keep some shape.
+  vec3 color = vLit + uLightColor * specular + uAmbientSky * rim;
+  // A soft shoulder instead of a hard clip, so over-lit faces keep some shape:
+  // min(c, 0.8) + 0.2 (1 - e^(-5 max(c - 0.8, 0))).
+#ifdef FLAT
+  // The face's own excess has its falloff already; what the highlight and rim add past
+  // it is small, and e^-y for it is a short series (off by under 1e-3 for y < 1).
+  vec3 y = (max(color - 0.8, 0.0) - vOver) * 5.0;
+  vec3 tail = 1.0 - y * (1.0 - y * (0.5 - y * (0.16666667 - y * 0.041666667)));
+  color = min(color, 0.8) + 0.2 * (1.0 - vFalloff * min(tail, 1.0));
+#else
   vec3 over = max(color - 0.8, 0.0);
   color = min(color, 0.8) + 0.2 * (1.0 - exp2(over * -7.2134752));
+#endif
   if (uFogRange.y > 0.0) {
     float fog = clamp((distance2 * inverseDistance - uFogRange.x) * uFogRange.y, 0.0, 1.0);
     color = mix(color, uFogColor, fog * fog * (3.0 - 2.0 * fog));
   }
   fragColor = vec4(color, uColor.a);
+}
+)";
+
+constexpr const char* kShadowVertex = R"(layout(location = 0) in vec3 aPosition;
+uniform mat4 uModel;
+uniform mat4 uViewProjection;
+out vec3 vWorld;
+out vec2 vLocal;
+void main() {
+  vec4 world = uModel * vec4(aPosition, 1.0);
+  vWorld = world.xyz;
+  vLocal = aPosition.xz * 2.0;
+  gl_Position = uViewProjection * world;
 }
 )";
 
@@ -104,26 +164,26 @@ void main() {
 }
 )";
 
-constexpr const char* kSkyVertex = R"(void main() {
-  // One triangle that covers the viewport.
+// The sky's gradient is laid out on the CPU as horizontal strips whose corners carry its
+// colours: a ramp that is linear between rows interpolates exactly, and the strips are
+// close enough that the curve between them is off by far less than a colour step.
+constexpr const char* kSkyVertex = R"(layout(location = 0) in vec2 aPosition;
+layout(location = 1) in vec4 aColor;
+out vec4 vColor;
+void main() {
+  vColor = aColor;
   // At the far plane: drawn after the meshes, it fills only what they left empty.
-  vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
-  gl_Position = vec4(p * 2.0 - 1.0, 1.0, 1.0);
+  gl_Position = vec4(aPosition, 1.0, 1.0);
 }
 )";
 
-constexpr const char* kSkyFragment = R"(uniform vec4 uTop;
-uniform vec4 uBottom;
-uniform float uHeight;
-uniform float uHorizon;  // fraction of the height where the bottom colour is reached
+constexpr const char* kSkyFragment = R"(in vec4 vColor;
 out vec4 fragColor;
 void main() {
-  float t = clamp((gl_FragCoord.y / uHeight - uHorizon) / (1.0 - uHorizon), 0.0, 1.0);
-  vec4 color = mix(uBottom, uTop, t * t * (3.0 - 2.0 * t) * 0.35 + t * 0.65);
   // A little noise below one step of 8-bit colour hides banding in the long gradient.
   // (Interleaved gradient noise: no sine per pixel.)
   float noise = fract(52.9829189 * fract(dot(gl_FragCoord.xy, vec2(0.06711056, 0.00583715))));
-  fragColor = vec4(color.rgb + (noise - 0.5) / 255.0, color.a);
+  fragColor = vec4(vColor.rgb + (noise - 0.5) / 255.0, vColor.a);
 }
 )";
 
@@ -149,6 +209,9 @@ void main() {
 }
 )";
 
+// One source, three programs chosen by what a batch draws (a batch has one texture):
+// TEXT samples the distance field only, SHAPE (the white texture) samples nothing, and
+// pictures do both the texture and the rounded corners.
 constexpr const char* k2DFragment = R"(in vec2 vUv;
 in vec4 vColor;
 in vec2 vLocal;
@@ -163,29 +226,33 @@ float RoundedBox(vec2 p, vec2 halfSize, float radius) {
 }
 float Coverage(float d, float soft) { return clamp(0.5 - d / soft, 0.0, 1.0); }
 void main() {
-  if (vMode.x > 0.5) {
-    float distance = texture(uTexture, vUv).r;
-    float w = vShape.w;
-    float ink = smoothstep(0.5 - w, 0.5 + w, distance + vShape.z);
-    fragColor = vec4(vColor.rgb, vColor.a * ink);
-    return;
-  }
+#ifdef TEXT
+  float distance = texture(uTexture, vUv).r;
+  float w = vShape.w;
+  float ink = smoothstep(0.5 - w, 0.5 + w, distance + vShape.z);
+  fragColor = vec4(vColor.rgb, vColor.a * ink);
+#else
+#ifdef SHAPE
+  vec4 color = vColor;
+#else
   vec4 color = vColor * texture(uTexture, vUv);
+#endif
   float radius = min(vShape.z, min(vShape.x, vShape.y));
   float d = RoundedBox(vLocal, vShape.xy, radius);
   float soft = max(vShape.w, uPixel);
   float coverage = Coverage(d, soft);
   if (vMode.y > 0.0) coverage -= Coverage(d + vMode.y, soft);
   fragColor = vec4(color.rgb, color.a * coverage);
+#endif
 }
 )";
 
 // ---------------------------------------------------------------- helpers
 
-GLuint Compile(GLenum stage, const char* source, std::string* log) {
+GLuint Compile(GLenum stage, const char* defines, const char* source, std::string* log) {
   GLuint shader = glCreateShader(stage);
-  const char* parts[] = {gl::kShaderHeader, source};
-  glShaderSource(shader, 2, parts, nullptr);
+  const char* parts[] = {gl::kShaderHeader, defines, source};
+  glShaderSource(shader, 3, parts, nullptr);
   glCompileShader(shader);
   GLint ok = 0;
   glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
@@ -199,10 +266,11 @@ GLuint Compile(GLenum stage, const char* source, std::string* log) {
   return shader;
 }
 
-GLuint Link(const char* vertexSource, const char* fragmentSource, std::string* error) {
+// `defines` ("#define NAME\n" lines, or "") go before both stages' sources.
+GLuint Link(const char* vertexSource, const char* fragmentSource, std::string* error, const char* defines = "") {
   std::string log;
-  GLuint vertex = Compile(GL_VERTEX_SHADER, vertexSource, &log);
-  GLuint fragment = vertex ? Compile(GL_FRAGMENT_SHADER, fragmentSource, &log) : 0;
+  GLuint vertex = Compile(GL_VERTEX_SHADER, defines, vertexSource, &log);
+  GLuint fragment = vertex ? Compile(GL_FRAGMENT_SHADER, defines, fragmentSource, &log) : 0;
   if (!vertex || !fragment) {
     if (vertex) glDeleteShader(vertex);
     *error = "shader does not compile: " + log;
@@ -252,6 +320,17 @@ struct Vertex2D {
   float mode, outline;
 };
 
+struct SkyVertex {
+  float x, y;
+  float r, g, b, a;
+};
+// Strips between the horizon and the top; with the flat band below the horizon.
+constexpr int kSkyStrips = 16;
+constexpr int kSkyVertices = 2 * (kSkyStrips + 2);
+
+// The 2D programs, by what a batch's texture holds.
+enum Program2D { kShapes, kText, kPictures, kProgram2DCount };
+
 struct MeshBuffers {
   GLuint vao = 0, vbo = 0, ibo = 0;
   GLsizei indexCount = 0;
@@ -268,24 +347,27 @@ struct TextureInfo {
 // ---------------------------------------------------------------- state
 
 struct GlBackend::Impl {
-  GLuint meshProgram = 0, shadowProgram = 0, skyProgram = 0, program2D = 0;
+  // Mesh programs: [0] flat faces (boxes, planes), [1] round ones.
+  GLuint meshPrograms[2] = {0, 0}, shadowProgram = 0, skyProgram = 0;
+  GLuint programs2D[kProgram2DCount] = {0, 0, 0};
   std::array<MeshBuffers, kMeshKindCount> meshes{};
-  GLuint emptyVao = 0;
+  GLuint skyVao = 0, skyVbo = 0;
   GLuint vao2D = 0, vbo2D = 0;
   GLuint whiteTexture = 0;
   GLuint fontTextures[2] = {0, 0};
   std::unique_ptr<Font> fonts[2];
 
   // Uniform locations.
-  struct {
+  struct MeshUniforms {
     GLint model, viewProjection, normalMatrix, shape, color, lightDirection, lightColor, ambientSky,
         ambientGround, cameraPosition, fogColor, fogRange;
-  } mesh{};
+  } mesh[2]{};
   struct {
-    GLint model, viewProjection, normalMatrix, shape, strength, cameraPosition, fogRange;
+    GLint model, viewProjection, strength, cameraPosition, fogRange;
   } shadow{};
-  GLint skyTop = -1, skyBottom = -1, skyHeight = -1, skyHorizon = -1;
-  GLint size2D = -1, pixel2D = -1, texture2D = -1;
+  struct {
+    GLint size, pixel, texture;
+  } uniforms2D[kProgram2DCount]{};
 
   // Frame state.
   Mat4 viewProjection, view;
@@ -315,7 +397,8 @@ struct GlBackend::Impl {
       glDeleteBuffers(1, &m.ibo);
       glDeleteVertexArrays(1, &m.vao);
     }
-    glDeleteVertexArrays(1, &emptyVao);
+    glDeleteVertexArrays(1, &skyVao);
+    glDeleteBuffers(1, &skyVbo);
     glDeleteVertexArrays(1, &vao2D);
     glDeleteBuffers(1, &vbo2D);
     glDeleteTextures(1, &whiteTexture);
@@ -323,7 +406,8 @@ struct GlBackend::Impl {
     for (auto& [name, info] : textures) {
       if (info.owned) glDeleteTextures(1, &name);
     }
-    for (GLuint p : {meshProgram, shadowProgram, skyProgram, program2D}) glDeleteProgram(p);
+    for (GLuint p : {meshPrograms[0], meshPrograms[1], shadowProgram, skyProgram}) glDeleteProgram(p);
+    for (GLuint p : programs2D) glDeleteProgram(p);
   }
 
   void SetViewport(int width, int height);
@@ -352,11 +436,16 @@ std::unique_ptr<GlBackend> GlBackend::Create(std::string* error, const BackendOp
 #endif
   auto impl = std::make_unique<Impl>();
   std::string why;
-  impl->meshProgram = Link(kMeshVertex, kMeshFragment, &why);
-  if (impl->meshProgram) impl->shadowProgram = Link(kMeshVertex, kShadowFragment, &why);
+  impl->meshPrograms[0] = Link(kMeshVertex, kMeshFragment, &why, "#define FLAT\n");
+  if (impl->meshPrograms[0]) impl->meshPrograms[1] = Link(kMeshVertex, kMeshFragment, &why);
+  if (impl->meshPrograms[1]) impl->shadowProgram = Link(kShadowVertex, kShadowFragment, &why);
   if (impl->shadowProgram) impl->skyProgram = Link(kSkyVertex, kSkyFragment, &why);
-  if (impl->skyProgram) impl->program2D = Link(k2DVertex, k2DFragment, &why);
-  if (!impl->program2D) return fail(why);
+  const char* defines2D[kProgram2DCount] = {"#define SHAPE\n", "#define TEXT\n", ""};
+  for (int k = 0; k < kProgram2DCount && impl->skyProgram; ++k) {
+    impl->programs2D[k] = Link(k2DVertex, k2DFragment, &why, defines2D[k]);
+    if (!impl->programs2D[k]) break;
+  }
+  if (!impl->programs2D[kProgram2DCount - 1]) return fail(why);
 
   // Baking a face takes a good part of a second on a slow machine: bake both at once.
   std::string boldWhy;
@@ -366,36 +455,33 @@ std::unique_ptr<GlBackend> GlBackend::Create(std::string* error, const BackendOp
   if (!impl->fonts[0]) return fail(why);
   if (!impl->fonts[1]) return fail(boldWhy);
 
-  auto& m = impl->mesh;
-  GLuint p = impl->meshProgram;
-  m.model = glGetUniformLocation(p, "uModel");
-  m.viewProjection = glGetUniformLocation(p, "uViewProjection");
-  m.normalMatrix = glGetUniformLocation(p, "uNormalMatrix");
-  m.shape = glGetUniformLocation(p, "uShape");
-  m.color = glGetUniformLocation(p, "uColor");
-  m.lightDirection = glGetUniformLocation(p, "uLightDirection");
-  m.lightColor = glGetUniformLocation(p, "uLightColor");
-  m.ambientSky = glGetUniformLocation(p, "uAmbientSky");
-  m.ambientGround = glGetUniformLocation(p, "uAmbientGround");
-  m.cameraPosition = glGetUniformLocation(p, "uCameraPosition");
-  m.fogColor = glGetUniformLocation(p, "uFogColor");
-  m.fogRange = glGetUniformLocation(p, "uFogRange");
+  for (int k = 0; k < 2; ++k) {
+    auto& m = impl->mesh[k];
+    const GLuint p = impl->meshPrograms[k];
+    m.model = glGetUniformLocation(p, "uModel");
+    m.viewProjection = glGetUniformLocation(p, "uViewProjection");
+    m.normalMatrix = glGetUniformLocation(p, "uNormalMatrix");
+    m.shape = glGetUniformLocation(p, "uShape");
+    m.color = glGetUniformLocation(p, "uColor");
+    m.lightDirection = glGetUniformLocation(p, "uLightDirection");
+    m.lightColor = glGetUniformLocation(p, "uLightColor");
+    m.ambientSky = glGetUniformLocation(p, "uAmbientSky");
+    m.ambientGround = glGetUniformLocation(p, "uAmbientGround");
+    m.cameraPosition = glGetUniformLocation(p, "uCameraPosition");
+    m.fogColor = glGetUniformLocation(p, "uFogColor");
+    m.fogRange = glGetUniformLocation(p, "uFogRange");
+  }
   auto& s = impl->shadow;
-  p = impl->shadowProgram;
-  s.model = glGetUniformLocation(p, "uModel");
-  s.viewProjection = glGetUniformLocation(p, "uViewProjection");
-  s.normalMatrix = glGetUniformLocation(p, "uNormalMatrix");
-  s.shape = glGetUniformLocation(p, "uShape");
-  s.strength = glGetUniformLocation(p, "uStrength");
-  s.cameraPosition = glGetUniformLocation(p, "uCameraPosition");
-  s.fogRange = glGetUniformLocation(p, "uFogRange");
-  impl->skyTop = glGetUniformLocation(impl->skyProgram, "uTop");
-  impl->skyBottom = glGetUniformLocation(impl->skyProgram, "uBottom");
-  impl->skyHeight = glGetUniformLocation(impl->skyProgram, "uHeight");
-  impl->skyHorizon = glGetUniformLocation(impl->skyProgram, "uHorizon");
-  impl->size2D = glGetUniformLocation(impl->program2D, "uSize");
-  impl->pixel2D = glGetUniformLocation(impl->program2D, "uPixel");
-  impl->texture2D = glGetUniformLocation(impl->program2D, "uTexture");
+  s.model = glGetUniformLocation(impl->shadowProgram, "uModel");
+  s.viewProjection = glGetUniformLocation(impl->shadowProgram, "uViewProjection");
+  s.strength = glGetUniformLocation(impl->shadowProgram, "uStrength");
+  s.cameraPosition = glGetUniformLocation(impl->shadowProgram, "uCameraPosition");
+  s.fogRange = glGetUniformLocation(impl->shadowProgram, "uFogRange");
+  for (int k = 0; k < kProgram2DCount; ++k) {
+    impl->uniforms2D[k] = {glGetUniformLocation(impl->programs2D[k], "uSize"),
+                           glGetUniformLocation(impl->programs2D[k], "uPixel"),
+                           glGetUniformLocation(impl->programs2D[k], "uTexture")};
+  }
 
   for (int k = 0; k < kMeshKindCount; ++k) {
     MeshData data = BuildMesh(static_cast<MeshKind>(k));
@@ -421,7 +507,15 @@ std::unique_ptr<GlBackend> GlBackend::Create(std::string* error, const BackendOp
                           reinterpret_cast<void*>(offsetof(MeshVertex, capEnd)));
     b.indexCount = static_cast<GLsizei>(data.indices.size());
   }
-  glGenVertexArrays(1, &impl->emptyVao);
+  glGenVertexArrays(1, &impl->skyVao);
+  glBindVertexArray(impl->skyVao);
+  glGenBuffers(1, &impl->skyVbo);
+  glBindBuffer(GL_ARRAY_BUFFER, impl->skyVbo);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(kSkyVertices * sizeof(SkyVertex)), nullptr, GL_DYNAMIC_DRAW);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(SkyVertex), reinterpret_cast<void*>(offsetof(SkyVertex, x)));
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, sizeof(SkyVertex), reinterpret_cast<void*>(offsetof(SkyVertex, r)));
 
   glGenVertexArrays(1, &impl->vao2D);
   glBindVertexArray(impl->vao2D);
@@ -498,19 +592,34 @@ void GlBackend::EndFrame() { Flush2D(); }
 
 void GlBackend::DrawSky(Color top, Color bottom, float horizon) {
   Flush2D();
-  impl_->Enter3D();
+  Impl& s = *impl_;
+  s.Enter3D();
+  // Rows from the bottom: the bottom colour up to the horizon, then the ramp to the top.
+  horizon = Clamp(horizon, 0.0f, 0.95f);
+  std::array<SkyVertex, kSkyVertices> rows;
+  auto row = [&](int index, float height, Color c) {
+    const float y = height * 2 - 1;
+    rows[static_cast<size_t>(index) * 2] = {-1, y, c.r, c.g, c.b, c.a};
+    rows[static_cast<size_t>(index) * 2 + 1] = {1, y, c.r, c.g, c.b, c.a};
+  };
+  row(0, 0, bottom);
+  for (int k = 0; k <= kSkyStrips; ++k) {
+    const float t = static_cast<float>(k) / kSkyStrips;
+    const float ramp = t * t * (3 - 2 * t) * 0.35f + t * 0.65f;
+    const Color c{bottom.r + (top.r - bottom.r) * ramp, bottom.g + (top.g - bottom.g) * ramp,
+                  bottom.b + (top.b - bottom.b) * ramp, bottom.a + (top.a - bottom.a) * ramp};
+    row(k + 1, horizon + (1 - horizon) * t, c);
+  }
   // Only where no mesh was drawn (the depth buffer still holds the far plane).
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LEQUAL);
   glDisable(GL_CULL_FACE);
   glDepthMask(GL_FALSE);
-  glUseProgram(impl_->skyProgram);
-  glUniform4f(impl_->skyTop, top.r, top.g, top.b, top.a);
-  glUniform4f(impl_->skyBottom, bottom.r, bottom.g, bottom.b, bottom.a);
-  glUniform1f(impl_->skyHeight, static_cast<float>(impl_->viewportHeight));
-  glUniform1f(impl_->skyHorizon, Clamp(horizon, 0.0f, 0.95f));
-  glBindVertexArray(impl_->emptyVao);
-  glDrawArrays(GL_TRIANGLES, 0, 3);
+  glUseProgram(s.skyProgram);
+  glBindVertexArray(s.skyVao);
+  glBindBuffer(GL_ARRAY_BUFFER, s.skyVbo);
+  glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(sizeof rows), rows.data());
+  glDrawArrays(GL_TRIANGLE_STRIP, 0, kSkyVertices);
   glDepthMask(GL_TRUE);
   glEnable(GL_CULL_FACE);
 }
@@ -573,19 +682,21 @@ void GlBackend::DrawMeshShaped(MeshKind kind, const Mat4& model, Color color, fl
   // colour and alpha as blending with alpha 1).
   if (translucent) glEnable(GL_BLEND);
   else glDisable(GL_BLEND);
-  glUseProgram(s.meshProgram);
-  glUniformMatrix4fv(s.mesh.model, 1, GL_FALSE, model.Data());
-  glUniformMatrix4fv(s.mesh.viewProjection, 1, GL_FALSE, s.viewProjection.Data());
-  glUniformMatrix3fv(s.mesh.normalMatrix, 1, GL_FALSE, normalMatrix.data());
-  glUniform2f(s.mesh.shape, radiusScale, halfLength);
-  glUniform4f(s.mesh.color, color.r, color.g, color.b, color.a);
-  glUniform3f(s.mesh.lightDirection, s.lightDirection.x, s.lightDirection.y, s.lightDirection.z);
-  glUniform3f(s.mesh.lightColor, s.lightColor.r, s.lightColor.g, s.lightColor.b);
-  glUniform3f(s.mesh.ambientSky, s.ambientSky.r, s.ambientSky.g, s.ambientSky.b);
-  glUniform3f(s.mesh.ambientGround, s.ambientGround.r, s.ambientGround.g, s.ambientGround.b);
-  glUniform3f(s.mesh.cameraPosition, s.cameraPosition.x, s.cameraPosition.y, s.cameraPosition.z);
-  glUniform3f(s.mesh.fogColor, s.fogColor.r, s.fogColor.g, s.fogColor.b);
-  glUniform2f(s.mesh.fogRange, s.fogStart, s.fogInverseLength);
+  const int variant = kind == MeshKind::Box || kind == MeshKind::Plane ? 0 : 1;
+  const Impl::MeshUniforms& u = s.mesh[variant];
+  glUseProgram(s.meshPrograms[variant]);
+  glUniformMatrix4fv(u.model, 1, GL_FALSE, model.Data());
+  glUniformMatrix4fv(u.viewProjection, 1, GL_FALSE, s.viewProjection.Data());
+  glUniformMatrix3fv(u.normalMatrix, 1, GL_FALSE, normalMatrix.data());
+  glUniform2f(u.shape, radiusScale, halfLength);
+  glUniform4f(u.color, color.r, color.g, color.b, color.a);
+  glUniform3f(u.lightDirection, s.lightDirection.x, s.lightDirection.y, s.lightDirection.z);
+  glUniform3f(u.lightColor, s.lightColor.r, s.lightColor.g, s.lightColor.b);
+  glUniform3f(u.ambientSky, s.ambientSky.r, s.ambientSky.g, s.ambientSky.b);
+  glUniform3f(u.ambientGround, s.ambientGround.r, s.ambientGround.g, s.ambientGround.b);
+  glUniform3f(u.cameraPosition, s.cameraPosition.x, s.cameraPosition.y, s.cameraPosition.z);
+  glUniform3f(u.fogColor, s.fogColor.r, s.fogColor.g, s.fogColor.b);
+  glUniform2f(u.fogRange, s.fogStart, s.fogInverseLength);
   const MeshBuffers& b = s.meshes[static_cast<size_t>(kind)];
   glBindVertexArray(b.vao);
   glDrawElements(GL_TRIANGLES, b.indexCount, GL_UNSIGNED_INT, nullptr);
@@ -600,8 +711,6 @@ void GlBackend::DrawShadow(Vec3 groundPoint, float radius, float strength) {
   if (s.in2D) s.Enter3D();
   // Lifted a hair and pulled towards the camera in depth so it never fights the ground.
   Mat4 model = Mat4::TRS(groundPoint + Vec3{0, 0.002f, 0}, Quat::Identity(), {radius * 2, 1, radius * 2});
-  float determinant = 0;
-  std::array<float, 9> normalMatrix = NormalMatrix(model, &determinant);
   glFrontFace(GL_CW);
   glDepthMask(GL_FALSE);
   glEnable(GL_POLYGON_OFFSET_FILL);
@@ -609,8 +718,6 @@ void GlBackend::DrawShadow(Vec3 groundPoint, float radius, float strength) {
   glUseProgram(s.shadowProgram);
   glUniformMatrix4fv(s.shadow.model, 1, GL_FALSE, model.Data());
   glUniformMatrix4fv(s.shadow.viewProjection, 1, GL_FALSE, s.viewProjection.Data());
-  glUniformMatrix3fv(s.shadow.normalMatrix, 1, GL_FALSE, normalMatrix.data());
-  glUniform2f(s.shadow.shape, 1.0f, 0.0f);
   glUniform1f(s.shadow.strength, Clamp01(strength));
   glUniform3f(s.shadow.cameraPosition, s.cameraPosition.x, s.cameraPosition.y, s.cameraPosition.z);
   glUniform2f(s.shadow.fogRange, s.fogStart, s.fogInverseLength);
@@ -637,10 +744,14 @@ void GlBackend::Begin2D(int width, int height) {
 void GlBackend::Flush2D() {
   Impl& s = *impl_;
   if (s.batch.empty()) return;
-  glUseProgram(s.program2D);
-  glUniform2f(s.size2D, s.width2D, s.height2D);
-  glUniform1f(s.pixel2D, s.width2D / static_cast<float>(s.viewportWidth));
-  glUniform1i(s.texture2D, 0);
+  // One texture per batch, so one program: plain shapes sample nothing.
+  const Program2D program = s.batchTexture == s.whiteTexture                                       ? kShapes
+                            : s.batchTexture == s.fontTextures[0] || s.batchTexture == s.fontTextures[1] ? kText
+                                                                                                    : kPictures;
+  glUseProgram(s.programs2D[program]);
+  glUniform2f(s.uniforms2D[program].size, s.width2D, s.height2D);
+  glUniform1f(s.uniforms2D[program].pixel, s.width2D / static_cast<float>(s.viewportWidth));
+  glUniform1i(s.uniforms2D[program].texture, 0);
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, s.batchTexture);
   glBindVertexArray(s.vao2D);

@@ -165,6 +165,32 @@ INSTANTIATE_TEST_SUITE_P(AllKinds, MeshKindTest,
                                            MeshKind::Plane),
                          MeshKindName);
 
+class RoundMeshKindTest : public BackendTest, public ::testing::WithParamInterface<MeshKind> {};
+
+// Round primitives are shaded per pixel across their faces: no steps between the facets
+// of the tessellation, which a face-by-face lighting would show.
+TEST_P(RoundMeshKindTest, ShadingAcrossARoundPrimitiveHasNoSteps) {
+  LookForward({1, 0.3f, -0.4f});
+  if (GetParam() == MeshKind::Capsule) {
+    backend->DrawCapsule(Mat4::Identity(), 1.4f, 3, {0.8f, 0.8f, 0.8f, 1});
+  } else {
+    backend->DrawMesh(GetParam(), Mat4::TRS({0, 0, 0}, Quat::Identity(), Vec3::One() * 2.8f), {0.8f, 0.8f, 0.8f, 1});
+  }
+  // Along the middle row, well inside the silhouette.
+  int largestStep = 0, range = 0, darkest = 3 * 255, brightest = 0;
+  for (int x = kW / 2 - 30; x < kW / 2 + 30; ++x) {
+    largestStep = std::max(largestStep, std::abs(Brightness(x + 1, kH / 2) - Brightness(x, kH / 2)));
+    darkest = std::min(darkest, Brightness(x, kH / 2));
+    brightest = std::max(brightest, Brightness(x, kH / 2));
+  }
+  range = brightest - darkest;
+  EXPECT_GT(range, 150) << "lit from the side, it runs from light to dark";
+  EXPECT_LT(largestStep, 15) << "over a range of " << range;
+}
+
+INSTANTIATE_TEST_SUITE_P(RoundKinds, RoundMeshKindTest,
+                         ::testing::Values(MeshKind::Sphere, MeshKind::Capsule, MeshKind::Cylinder), MeshKindName);
+
 TEST_F(BackendTest, SideFacingTheLightIsBrighterThanTheSideAway) {
   LookForward({1, 0, 0});  // light from +X: the right-hand face is lit
   backend->DrawMesh(MeshKind::Box, Mat4::TRS({0, 0, 0}, Quat::Euler(0, 45, 0), Vec3::One() * 1.5f),
