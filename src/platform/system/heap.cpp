@@ -27,12 +27,26 @@ void PrepareHeap() {
   void* grow = std::malloc(size_t{1} << 20);
   asm volatile("" : : "r"(grow) : "memory");  // kept: the compiler may drop an unused malloc/free pair
   auto* after = static_cast<char*>(sbrk(0));
-  std::free(grow);
-  if (before == reinterpret_cast<char*>(-1) || after <= before) return;  // the heap is not brk-based here
-  auto start = (reinterpret_cast<uintptr_t>(before) + kHugePage - 1) & ~(kHugePage - 1);
-  auto end = reinterpret_cast<uintptr_t>(after) & ~(kHugePage - 1);
+  if (!grow || before == reinterpret_cast<char*>(-1) || after <= before) {  // the heap is not brk-based here
+    std::free(grow);
+    return;
+  }
+  // The block begins where the heap's free top did, most likely short of a 2 MB boundary,
+  // and later blocks would be carved from there on: it is resized to end on the boundary and
+  // kept, never used nor freed (address space only: its pages are never touched), so the
+  // blocks to come begin on the first large page.
+  const uintptr_t block = reinterpret_cast<uintptr_t>(grow);
+  const uintptr_t header = block - 2 * sizeof(size_t);
+  const uintptr_t start = (header + 4 * sizeof(size_t) + kHugePage - 1) & ~(kHugePage - 1);
+  const uintptr_t end = reinterpret_cast<uintptr_t>(after) & ~(kHugePage - 1);
+  if (end <= start) {
+    std::free(grow);
+    return;
+  }
+  void* kept = std::realloc(grow, start - header - sizeof(size_t));  // a block takes its request and one word
+  if (reinterpret_cast<uintptr_t>(kept) != block) std::free(kept);  // moved after all: nothing is kept
   // Advice only: without huge pages (or on an older kernel) nothing changes.
-  if (end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+  madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
 }
 
 #else
