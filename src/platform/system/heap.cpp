@@ -31,22 +31,24 @@ void PrepareHeap() {
     std::free(grow);
     return;
   }
-  // The block begins where the heap's free top did, most likely short of a 2 MB boundary,
-  // and later blocks would be carved from there on: it is resized to end on the boundary and
-  // kept, never used nor freed (address space only: its pages are never touched), so the
-  // blocks to come begin on the first large page.
+  // The block begins where the heap's free top did, and malloc has just written the new
+  // top's header past its end: that page is a small one from now on, and so would be the
+  // whole 2 MB stretch around it. The first large page begins at the next boundary; the
+  // block is grown in place up to it and kept, never used nor freed (address space only: its
+  // pages are never touched), so the blocks to come begin on that large page.
   const uintptr_t block = reinterpret_cast<uintptr_t>(grow);
   const uintptr_t header = block - 2 * sizeof(size_t);
-  const uintptr_t start = (header + 4 * sizeof(size_t) + kHugePage - 1) & ~(kHugePage - 1);
+  const uintptr_t start = (block + malloc_usable_size(grow) + 8 * sizeof(size_t) + kHugePage - 1) & ~(kHugePage - 1);
   const uintptr_t end = reinterpret_cast<uintptr_t>(after) & ~(kHugePage - 1);
   if (end <= start) {
     std::free(grow);
     return;
   }
+  // Advice only: without huge pages (or on an older kernel) nothing changes. Given before
+  // anything is written there: a 2 MB stretch with one small page in it stays small-paged.
+  madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
   void* kept = std::realloc(grow, start - header - sizeof(size_t));  // a block takes its request and one word
   if (reinterpret_cast<uintptr_t>(kept) != block) std::free(kept);  // moved after all: nothing is kept
-  // Advice only: without huge pages (or on an older kernel) nothing changes.
-  madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
 }
 
 #else
