@@ -175,7 +175,13 @@ struct Scenes::Build {
   // own list when the document is one it keeps (a cached scene or template file), a list of
   // the trial build's own until its template is accepted, none for a passing document.
   Prototypes* kept = nullptr;
-  std::map<std::string, Target> ids;
+  // By id. A key points into a kept entry (which outlives every build of it) or at the
+  // build's own copy of an id read from JSON.
+  std::unordered_map<std::string_view, Target, std::hash<std::string_view>, std::equal_to<>,
+                     BlockAllocator<std::pair<const std::string_view, Target>>>
+      ids;
+  std::deque<std::string> idTexts;
+  std::string_view OwnId(std::string text) { return idTexts.emplace_back(std::move(text)); }
   std::vector<Fixup> fixups;
   std::vector<CallFixup> calls;
   std::string error;
@@ -1129,7 +1135,7 @@ GameObject* Scenes::BuildEntry(Build& build, const json& entry, Transform* paren
   if (entry.contains("id")) {
     if (!entry["id"].is_string()) return build.Fail(Describe(where, "id") + ": expected a string"), object;
     std::string id = entry["id"].get<std::string>();
-    if (!build.ids.emplace("#" + id, Build::Target{object, nullptr}).second)
+    if (!build.ids.emplace(build.OwnId("#" + id), Build::Target{object, nullptr}).second)
       return build.Fail(Describe(where, "id") + ": duplicate id '" + Printable(id) + "'"), object;
     if (proto) proto->id = "#" + id;
   }
@@ -1165,7 +1171,7 @@ GameObject* Scenes::BuildEntry(Build& build, const json& entry, Transform* paren
       if (c.contains("id")) {
         if (!c["id"].is_string()) return build.Fail(Describe(where, "id") + ": expected a string"), object;
         std::string id = c["id"].get<std::string>();
-        if (!build.ids.emplace("#" + id, Build::Target{object, &added}).second)
+        if (!build.ids.emplace(build.OwnId("#" + id), Build::Target{object, &added}).second)
           return build.Fail(Describe(where, "id") + ": duplicate id '" + Printable(id) + "'"), object;
         if (part) part->id = "#" + id;
       }
@@ -1466,11 +1472,11 @@ GameObject* Scenes::Clone(GameObject& original, Vec3 position, Quat rotation, Tr
   for (auto& o : engine_->world().objects()) {
     std::ostringstream so;
     so << "@o" << static_cast<const void*>(o.get());
-    build.ids.emplace(so.str(), Build::Target{o.get(), nullptr});
+    build.ids.emplace(build.OwnId(so.str()), Build::Target{o.get(), nullptr});
     for (auto& c : o->components()) {
       std::ostringstream sc;
       sc << "@c" << static_cast<const void*>(c.get());
-      build.ids.emplace(sc.str(), Build::Target{o.get(), c.get()});
+      build.ids.emplace(build.OwnId(sc.str()), Build::Target{o.get(), c.get()});
     }
   }
   std::vector<GameObject*> roots;
