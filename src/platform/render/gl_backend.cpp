@@ -351,6 +351,8 @@ struct GlBackend::Impl {
   GLuint meshPrograms[2] = {0, 0}, shadowProgram = 0, skyProgram = 0;
   GLuint programs2D[kProgram2DCount] = {0, 0, 0};
   std::array<MeshBuffers, kMeshKindCount> meshes{};
+  // The round kinds again with fewer segments, for those drawn small (boxes and planes: unused).
+  std::array<MeshBuffers, kMeshKindCount> smallMeshes{};
   GLuint skyVao = 0, skyVbo = 0;
   GLuint vao2D = 0, vbo2D = 0;
   GLuint whiteTexture = 0;
@@ -371,6 +373,7 @@ struct GlBackend::Impl {
 
   // Frame state.
   Mat4 viewProjection, view;
+  float projectionScaleY = 1;  // times half the viewport height: pixels per metre at 1 m
   Vec3 cameraPosition;
   Vec3 lightDirection = Vec3{0.4f, 0.8f, -0.45f}.Normalized();
   Color lightColor{0.85f, 0.82f, 0.78f, 1};
@@ -397,6 +400,11 @@ struct GlBackend::Impl {
       glDeleteBuffers(1, &m.ibo);
       glDeleteVertexArrays(1, &m.vao);
     }
+    for (auto& m : smallMeshes) {
+      glDeleteBuffers(1, &m.vbo);
+      glDeleteBuffers(1, &m.ibo);
+      glDeleteVertexArrays(1, &m.vao);
+    }
     glDeleteVertexArrays(1, &skyVao);
     glDeleteBuffers(1, &skyVbo);
     glDeleteVertexArrays(1, &vao2D);
@@ -411,6 +419,7 @@ struct GlBackend::Impl {
   }
 
   void SetViewport(int width, int height);
+  bool UseFewerSegments(MeshKind kind, const Mat4& model, float radiusScale, float halfLength) const;
   void Enter3D() {
     in2D = false;
     glEnable(GL_DEPTH_TEST);
@@ -483,9 +492,12 @@ std::unique_ptr<GlBackend> GlBackend::Create(std::string* error, const BackendOp
                            glGetUniformLocation(impl->programs2D[k], "uTexture")};
   }
 
-  for (int k = 0; k < kMeshKindCount; ++k) {
-    MeshData data = BuildMesh(static_cast<MeshKind>(k));
-    MeshBuffers& b = impl->meshes[static_cast<size_t>(k)];
+  for (int k = 0; k < 2 * kMeshKindCount; ++k) {
+    const auto kind = static_cast<MeshKind>(k % kMeshKindCount);
+    const bool small = k >= kMeshKindCount;
+    if (small && (kind == MeshKind::Box || kind == MeshKind::Plane)) continue;
+    MeshData data = BuildMesh(kind, small ? kFewerRoundSegments : kRoundSegments);
+    MeshBuffers& b = (small ? impl->smallMeshes : impl->meshes)[static_cast<size_t>(kind)];
     glGenVertexArrays(1, &b.vao);
     glBindVertexArray(b.vao);
     glGenBuffers(1, &b.vbo);
@@ -615,12 +627,12 @@ void GlBackend::DrawSky(Color top, Color bottom, float horizon) {
   glDepthFunc(GL_LEQUAL);
   glDisable(GL_CULL_FACE);
   glDepthMask(GL_FALSE);
+  glEnable(GL_BLEND);
   glUseProgram(s.skyProgram);
   glBindVertexArray(s.skyVao);
   glBindBuffer(GL_ARRAY_BUFFER, s.skyVbo);
   glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(sizeof rows), rows.data());
   glDrawArrays(GL_TRIANGLE_STRIP, 0, kSkyVertices);
-  glDepthMask(GL_TRUE);
   glEnable(GL_CULL_FACE);
 }
 
@@ -628,6 +640,7 @@ void GlBackend::SetCamera(const Mat4& view, const Mat4& projection, Vec3 cameraP
   impl_->viewProjection = projection * view;
   impl_->cameraPosition = cameraPosition;
   impl_->view = view;
+  impl_->projectionScaleY = projection.m[1][1];
 }
 
 float GlBackend::HorizonHeight() const {
@@ -667,6 +680,24 @@ void GlBackend::DrawCapsule(const Mat4& model, float radius, float height, Color
   DrawMeshShaped(MeshKind::Capsule, model, color, radius * 2.0f, std::max(height * 0.5f - radius, 0.0f));
 }
 
+// A round primitive whose outline is at most kFewerRoundSegmentsUpTo pixels in radius
+// wherever it lies looks the same with fewer segments (its vertex lighting too, within a
+// fraction of a colour step), at a third of the triangles.
+bool GlBackend::Impl::UseFewerSegments(MeshKind kind, const Mat4& model, float radiusScale, float halfLength) const {
+  if (kind == MeshKind::Box || kind == MeshKind::Plane) return false;
+  auto column = [&](int c) {
+    return std::sqrt(model.m[c][0] * model.m[c][0] + model.m[c][1] * model.m[c][1] + model.m[c][2] * model.m[c][2]);
+  };
+  const float across = std::max(column(0), column(2)) * 0.5f * radiusScale;  // radius round the Y axis
+  const float along = column(1) * (kind == MeshKind::Sphere ? 0.5f * radiusScale : 0.5f * radiusScale + halfLength);
+  const Vec3 centre{model.m[3][0], model.m[3][1], model.m[3][2]};
+  // Its nearest point can be no nearer than this.
+  const float nearest = (centre - cameraPosition).Length() - std::max(across, along);
+  if (!(nearest > 0)) return false;
+  const float pixelsPerMetre = projectionScaleY * 0.5f * static_cast<float>(viewportHeight) / nearest;
+  return std::max(across, kind == MeshKind::Sphere ? along : 0.0f) * pixelsPerMetre <= kFewerRoundSegmentsUpTo;
+}
+
 void GlBackend::DrawMeshShaped(MeshKind kind, const Mat4& model, Color color, float radiusScale, float halfLength) {
   Flush2D();
   Impl& s = *impl_;
@@ -679,7 +710,9 @@ void GlBackend::DrawMeshShaped(MeshKind kind, const Mat4& model, Color color, fl
   const bool translucent = color.a < 1.0f;
   glDepthMask(translucent ? GL_FALSE : GL_TRUE);
   // An opaque mesh replaces what is behind it: no blending (cheaper per pixel; the same
-  // colour and alpha as blending with alpha 1).
+  // colour and alpha as blending with alpha 1). Each kind of drawing sets the blending and
+  // depth writes it needs and leaves them so: a run of opaque meshes changes no state
+  // between its draws, which would have the driver look its shaders up again each time.
   if (translucent) glEnable(GL_BLEND);
   else glDisable(GL_BLEND);
   const int variant = kind == MeshKind::Box || kind == MeshKind::Plane ? 0 : 1;
@@ -697,11 +730,10 @@ void GlBackend::DrawMeshShaped(MeshKind kind, const Mat4& model, Color color, fl
   glUniform3f(u.cameraPosition, s.cameraPosition.x, s.cameraPosition.y, s.cameraPosition.z);
   glUniform3f(u.fogColor, s.fogColor.r, s.fogColor.g, s.fogColor.b);
   glUniform2f(u.fogRange, s.fogStart, s.fogInverseLength);
-  const MeshBuffers& b = s.meshes[static_cast<size_t>(kind)];
+  const bool small = s.UseFewerSegments(kind, model, radiusScale, halfLength);
+  const MeshBuffers& b = (small ? s.smallMeshes : s.meshes)[static_cast<size_t>(kind)];
   glBindVertexArray(b.vao);
   glDrawElements(GL_TRIANGLES, b.indexCount, GL_UNSIGNED_INT, nullptr);
-  glEnable(GL_BLEND);
-  glDepthMask(GL_TRUE);
 }
 
 void GlBackend::DrawShadow(Vec3 groundPoint, float radius, float strength) {
@@ -713,6 +745,7 @@ void GlBackend::DrawShadow(Vec3 groundPoint, float radius, float strength) {
   Mat4 model = Mat4::TRS(groundPoint + Vec3{0, 0.002f, 0}, Quat::Identity(), {radius * 2, 1, radius * 2});
   glFrontFace(GL_CW);
   glDepthMask(GL_FALSE);
+  glEnable(GL_BLEND);
   glEnable(GL_POLYGON_OFFSET_FILL);
   glPolygonOffset(-1.0f, -4.0f);
   glUseProgram(s.shadowProgram);
@@ -725,7 +758,6 @@ void GlBackend::DrawShadow(Vec3 groundPoint, float radius, float strength) {
   glBindVertexArray(b.vao);
   glDrawElements(GL_TRIANGLES, b.indexCount, GL_UNSIGNED_INT, nullptr);
   glDisable(GL_POLYGON_OFFSET_FILL);
-  glDepthMask(GL_TRUE);
 }
 
 // ---------------------------------------------------------------- 2D
@@ -748,6 +780,7 @@ void GlBackend::Flush2D() {
   const Program2D program = s.batchTexture == s.whiteTexture                                       ? kShapes
                             : s.batchTexture == s.fontTextures[0] || s.batchTexture == s.fontTextures[1] ? kText
                                                                                                     : kPictures;
+  glEnable(GL_BLEND);
   glUseProgram(s.programs2D[program]);
   glUniform2f(s.uniforms2D[program].size, s.width2D, s.height2D);
   glUniform1f(s.uniforms2D[program].pixel, s.width2D / static_cast<float>(s.viewportWidth));

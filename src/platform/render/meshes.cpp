@@ -1,15 +1,11 @@
 #include "platform/render/meshes.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace platform {
 
 namespace {
-
-// Enough segments that silhouettes stay round at the sizes the game shows them (a tree's
-// crown, a head); more only load the rasteriser's single-threaded vertex stage.
-constexpr int kRoundSegments = 28;
-constexpr int kSphereRings = 14;
 
 uint32_t AddVertex(MeshData& mesh, Vec3 position, Vec3 normal, float capEnd = 0) {
   mesh.vertices.push_back({position, normal, capEnd});
@@ -43,27 +39,27 @@ MeshData Box() {
   return mesh;
 }
 
-Vec3 OnSphere(int ring, int rings, int segment) {
+Vec3 OnSphere(int ring, int rings, int segment, int segments) {
   float polar = kPi * static_cast<float>(ring) / static_cast<float>(rings);  // 0 at the top
-  float azimuth = 2 * kPi * static_cast<float>(segment) / kRoundSegments;
+  float azimuth = 2 * kPi * static_cast<float>(segment) / static_cast<float>(segments);
   return {std::sin(polar) * std::cos(azimuth), std::cos(polar), std::sin(polar) * std::sin(azimuth)};
 }
 
 // A grid of rings from the top pole down.
-MeshData Sphere() {
-  const int rings = kSphereRings;
+MeshData Sphere(int segments) {
+  const int rings = segments / 2;
   MeshData mesh;
   for (int ring = 0; ring <= rings; ++ring) {
-    for (int segment = 0; segment <= kRoundSegments; ++segment) {
-      Vec3 n = OnSphere(ring, rings, segment);
+    for (int segment = 0; segment <= segments; ++segment) {
+      Vec3 n = OnSphere(ring, rings, segment, segments);
       AddVertex(mesh, n * 0.5f, n);
     }
   }
-  const uint32_t row = kRoundSegments + 1;
+  const uint32_t row = segments + 1;
   for (int ring = 0; ring < rings; ++ring) {
-    for (int segment = 0; segment < kRoundSegments; ++segment) {
+    for (int segment = 0; segment < segments; ++segment) {
       uint32_t a = ring * row + segment, b = a + 1, c = a + row, d = c + 1;
-      Vec3 outward = (OnSphere(ring, rings, segment) + OnSphere(ring + 1, rings, segment + 1)).Normalized();
+      Vec3 outward = (OnSphere(ring, rings, segment, segments) + OnSphere(ring + 1, rings, segment + 1, segments)).Normalized();
       if (ring != 0) AddTriangle(mesh, a, b, d, outward);
       if (ring != rings - 1) AddTriangle(mesh, a, d, c, outward);
     }
@@ -73,24 +69,25 @@ MeshData Sphere() {
 
 // The equator is doubled: one ring for each half, so the shader can pull them apart into a
 // cylinder wall with the same normals as the caps' edge.
-MeshData Capsule() {
-  const int rings = kSphereRings + 1;  // an even sphere plus the doubled equator
-  const int half = kSphereRings / 2;
+MeshData Capsule(int segments) {
+  const int sphereRings = segments / 2;
+  const int rings = sphereRings + 1;  // an even sphere plus the doubled equator
+  const int half = sphereRings / 2;
   MeshData mesh;
   for (int ring = 0; ring <= rings; ++ring) {
     int sphereRing = ring <= half ? ring : ring - 1;
     float end = ring <= half ? 1.0f : -1.0f;
-    for (int segment = 0; segment <= kRoundSegments; ++segment) {
-      Vec3 n = OnSphere(sphereRing, kSphereRings, segment);
+    for (int segment = 0; segment <= segments; ++segment) {
+      Vec3 n = OnSphere(sphereRing, sphereRings, segment, segments);
       AddVertex(mesh, n * 0.5f, n, end);
     }
   }
-  const uint32_t row = kRoundSegments + 1;
+  const uint32_t row = segments + 1;
   for (int ring = 0; ring < rings; ++ring) {
-    for (int segment = 0; segment < kRoundSegments; ++segment) {
+    for (int segment = 0; segment < segments; ++segment) {
       uint32_t a = ring * row + segment, b = a + 1, c = a + row, d = c + 1;
       int sphereRing = ring <= half ? ring : ring - 1;
-      Vec3 outward = OnSphere(sphereRing, kSphereRings, segment) + OnSphere(sphereRing, kSphereRings, segment + 1);
+      Vec3 outward = OnSphere(sphereRing, sphereRings, segment, segments) + OnSphere(sphereRing, sphereRings, segment + 1, segments);
       outward = (ring == half ? Vec3{outward.x, 0, outward.z} : outward).Normalized();
       // The wall quad's two rings sit at the same place in the unit mesh; the winding is
       // decided with the rings pulled apart.
@@ -108,19 +105,19 @@ MeshData Capsule() {
   return mesh;
 }
 
-MeshData Cylinder() {
+MeshData Cylinder(int segments) {
   MeshData mesh;
-  auto rim = [](int segment) {
-    float azimuth = 2 * kPi * static_cast<float>(segment) / kRoundSegments;
+  auto rim = [&](int segment) {
+    float azimuth = 2 * kPi * static_cast<float>(segment) / static_cast<float>(segments);
     return Vec3{std::cos(azimuth), 0, std::sin(azimuth)};
   };
   // Wall.
-  for (int segment = 0; segment <= kRoundSegments; ++segment) {
+  for (int segment = 0; segment <= segments; ++segment) {
     Vec3 n = rim(segment);
     AddVertex(mesh, n * 0.5f + Vec3{0, 0.5f, 0}, n);
     AddVertex(mesh, n * 0.5f - Vec3{0, 0.5f, 0}, n);
   }
-  for (int segment = 0; segment < kRoundSegments; ++segment) {
+  for (int segment = 0; segment < segments; ++segment) {
     uint32_t a = segment * 2, b = a + 1, c = a + 2, d = a + 3;
     Vec3 outward = (rim(segment) + rim(segment + 1)).Normalized();
     AddTriangle(mesh, a, b, d, outward);
@@ -131,8 +128,8 @@ MeshData Cylinder() {
     Vec3 n{0, side, 0};
     uint32_t centre = AddVertex(mesh, n * 0.5f, n);
     uint32_t first = static_cast<uint32_t>(mesh.vertices.size());
-    for (int segment = 0; segment <= kRoundSegments; ++segment) AddVertex(mesh, rim(segment) * 0.5f + n * 0.5f, n);
-    for (int segment = 0; segment < kRoundSegments; ++segment) {
+    for (int segment = 0; segment <= segments; ++segment) AddVertex(mesh, rim(segment) * 0.5f + n * 0.5f, n);
+    for (int segment = 0; segment < segments; ++segment) {
       AddTriangle(mesh, centre, first + segment, first + segment + 1, n);
     }
   }
@@ -147,12 +144,13 @@ MeshData Plane() {
 
 }  // namespace
 
-MeshData BuildMesh(MeshKind kind) {
+MeshData BuildMesh(MeshKind kind, int roundSegments) {
+  const int segments = std::max(roundSegments / 4, 2) * 4;
   switch (kind) {
     case MeshKind::Box: return Box();
-    case MeshKind::Sphere: return Sphere();
-    case MeshKind::Capsule: return Capsule();
-    case MeshKind::Cylinder: return Cylinder();
+    case MeshKind::Sphere: return Sphere(segments);
+    case MeshKind::Capsule: return Capsule(segments);
+    case MeshKind::Cylinder: return Cylinder(segments);
     case MeshKind::Plane: return Plane();
   }
   return {};

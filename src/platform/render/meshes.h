@@ -27,6 +27,15 @@ struct MeshData {
   std::vector<uint32_t> indices;  // triangles; seen from outside, the cross product of (b-a, c-a) points out
 };
 
-MeshData BuildMesh(MeshKind kind);
+// Round primitives (sphere, capsule, cylinder) go `roundSegments` times round, and a
+// sphere or a capsule's caps half as many times from pole to pole (rounded down to a
+// multiple of 4, at least 8). kRoundSegments keeps silhouettes round at the largest sizes
+// the game shows them (a tree's crown, a head); kFewerRoundSegments is as round on screen
+// up to kFewerRoundSegmentsUpTo pixels of radius, at a third of the triangles.
+inline constexpr int kRoundSegments = 28;
+inline constexpr int kFewerRoundSegments = 16;
+// Where 16 segments stray half a pixel from the true outline: r (1 - cos(pi / 16)) = 0.5.
+inline constexpr float kFewerRoundSegmentsUpTo = 26;
+MeshData BuildMesh(MeshKind kind, int roundSegments = kRoundSegments);
 
 }  // namespace platform

@@ -349,12 +349,22 @@ int DrawScene(GlBackend& backend, const SceneFrame& frame, bool drawSky) {
   backend.SetLight(frame.towardsLight, frame.lightColor, frame.ambientSky, frame.ambientGround);
   backend.SetFog(frame.skyBottom, frame.farClip * kFogStart, frame.farClip * kFogEnd);
 
+  const float fogStart = frame.farClip * kFogStart;
   auto draw = [&](const SceneMesh& m) {
+    // Wholly nearer than where the fog begins, where it is exactly none: its pixels need not
+    // work it out.
+    const Vec3 c = frame.cameraPosition;
+    const Vec3 far{std::max(std::abs(m.boundsMin.x - c.x), std::abs(m.boundsMax.x - c.x)),
+                   std::max(std::abs(m.boundsMin.y - c.y), std::abs(m.boundsMax.y - c.y)),
+                   std::max(std::abs(m.boundsMin.z - c.z), std::abs(m.boundsMax.z - c.z))};
+    const bool clear = far.LengthSquared() < fogStart * fogStart;
+    if (clear) backend.SetFog(frame.skyBottom, 0, 0);
     if (m.kind == MeshKind::Capsule) {
       backend.DrawCapsule(m.model, m.capsuleRadius, m.capsuleHeight, m.color);
     } else {
       backend.DrawMesh(m.kind, m.model, m.color);
     }
+    if (clear) backend.SetFog(frame.skyBottom, fogStart, frame.farClip * kFogEnd);
   };
   int drawn = 0;
   for (uint32_t i : frame.opaque) {

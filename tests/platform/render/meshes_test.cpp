@@ -9,6 +9,7 @@ struct MeshCase {
   const char* name;
   MeshKind kind;
   Vec3 halfExtent;  // of the unit primitive
+  int roundSegments = kRoundSegments;
 };
 
 class MeshShapeTest : public ::testing::TestWithParam<MeshCase> {
@@ -21,7 +22,7 @@ class MeshShapeTest : public ::testing::TestWithParam<MeshCase> {
 
 TEST_P(MeshShapeTest, FillsItsUnitSizeExactly) {
   const auto& c = GetParam();
-  MeshData mesh = BuildMesh(c.kind);
+  MeshData mesh = BuildMesh(c.kind, c.roundSegments);
   Vec3 lo{1e9f, 1e9f, 1e9f}, hi{-1e9f, -1e9f, -1e9f};
   for (const auto& v : mesh.vertices) {
     Vec3 p = Placed(v, c.kind);
@@ -37,7 +38,7 @@ TEST_P(MeshShapeTest, FillsItsUnitSizeExactly) {
 
 TEST_P(MeshShapeTest, EveryTriangleFacesOutwardWithUnitNormals) {
   const auto& c = GetParam();
-  MeshData mesh = BuildMesh(c.kind);
+  MeshData mesh = BuildMesh(c.kind, c.roundSegments);
   ASSERT_FALSE(mesh.indices.empty());
   ASSERT_EQ(mesh.indices.size() % 3, 0u);
   for (const auto& v : mesh.vertices) EXPECT_NEAR(v.normal.Length(), 1, 1e-4f);
@@ -60,7 +61,13 @@ INSTANTIATE_TEST_SUITE_P(AllKinds, MeshShapeTest,
                                            MeshCase{"Sphere", MeshKind::Sphere, {0.5f, 0.5f, 0.5f}},
                                            MeshCase{"Capsule", MeshKind::Capsule, {0.5f, 1.0f, 0.5f}},
                                            MeshCase{"Cylinder", MeshKind::Cylinder, {0.5f, 0.5f, 0.5f}},
-                                           MeshCase{"Plane", MeshKind::Plane, {0.5f, 0.0f, 0.5f}}),
+                                           MeshCase{"Plane", MeshKind::Plane, {0.5f, 0.0f, 0.5f}},
+                                           MeshCase{"SphereWithFewerSegments", MeshKind::Sphere, {0.5f, 0.5f, 0.5f},
+                                                    kFewerRoundSegments},
+                                           MeshCase{"CapsuleWithFewerSegments", MeshKind::Capsule, {0.5f, 1.0f, 0.5f},
+                                                    kFewerRoundSegments},
+                                           MeshCase{"CylinderWithFewerSegments", MeshKind::Cylinder, {0.5f, 0.5f, 0.5f},
+                                                    kFewerRoundSegments}),
                          [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace
