@@ -8,7 +8,8 @@ namespace platform::detail {
 #if defined(PLATFORM_BLOCKS_FROM_HEAP)
 
 void* TakeBlock(std::size_t size) { return ::operator new(size); }
-void GiveBlock(void* block, std::size_t size) noexcept { ::operator delete(block, size); }
+// Unsized: clang before 19 has no sized global delete unless -fsized-deallocation is given.
+void GiveBlock(void* block, std::size_t) noexcept { ::operator delete(block); }
 
 #else
 
@@ -68,7 +69,7 @@ void* TakeBlock(std::size_t size) {
 void GiveBlock(void* block, std::size_t size) noexcept {
   if (!block) return;
   if (size == 0) size = 1;
-  if (size > kLargest) return ::operator delete(block, size);
+  if (size > kLargest) return ::operator delete(block);
   const std::size_t k = (size - 1) / kGranule;
   Lists& lists = t_lists;
   auto* b = static_cast<FreeBlock*>(block);

@@ -37,8 +37,8 @@ void GiveBlock(void* block, std::size_t size) noexcept;
   static void* operator new(std::size_t size) { return ::platform::detail::TakeBlock(size); }           \
   static void operator delete(void* p, std::size_t size) noexcept { ::platform::detail::GiveBlock(p, size); } \
   static void* operator new(std::size_t size, std::align_val_t a) { return ::operator new(size, a); }   \
-  static void operator delete(void* p, std::size_t size, std::align_val_t a) noexcept {                  \
-    ::operator delete(p, size, a);                                                                        \
+  static void operator delete(void* p, std::size_t, std::align_val_t a) noexcept {                       \
+    ::operator delete(p, a);                                                                              \
   }
 
 // A standard allocator over the blocks (for std::allocate_shared).
