@@ -56,10 +56,12 @@ std::string Describe(const Where& w, const std::string& field) {
 
 // Field names met in one JSON object, for the unknown-field check. The names are the
 // visitor's string literals; a short list beats a set of copies.
-using Visited = std::vector<const char*>;
+// The names a component's fields asked for, measured once: every key of its JSON object is
+// looked for among them.
+using Visited = std::vector<std::string_view>;
 
 bool Contains(const Visited& visited, const std::string& key) {
-  for (const char* v : visited)
+  for (std::string_view v : visited)
     if (key == v) return true;
   return false;
 }
@@ -451,11 +453,12 @@ class JsonReader final : public FieldVisitor {
     if (tape_) tape_->Add(FieldTape::Kind::Record, name);
     std::string path = Field(name);
     stack_.push_back({j, path});
-    Visited saved;
+    Visited saved = SpareVisited();
     saved.swap(visitedTop_);
     fields(*this);
     CheckUnknownIn(*j, path, visitedTop_, {});
     visitedTop_.swap(saved);
+    spareVisited_.push_back(std::move(saved));
     stack_.pop_back();
     if (tape_) tape_->Add(FieldTape::Kind::RecordEnd, name);
   }
@@ -468,10 +471,11 @@ class JsonReader final : public FieldVisitor {
     std::string base = Field(name);
     for (size_t i = 0; i < j->size() && !build_.failed(); ++i) {
       stack_.push_back({&(*j)[i], base + "[" + std::to_string(i) + "]"});
-      Visited saved;
+      Visited saved = SpareVisited();
       saved.swap(visitedTop_);
       list.VisitElement(i, *this);
       visitedTop_.swap(saved);
+      spareVisited_.push_back(std::move(saved));
       stack_.pop_back();
     }
     if (tape_) tape_->Add(FieldTape::Kind::ListEnd, name);
@@ -505,9 +509,10 @@ class JsonReader final : public FieldVisitor {
   const json* Node(const char* name) {
     const json& top = *stack_.back().node;
     if (!name) return &top;
-    visitedTop_.push_back(name);
+    const std::string_view key(name);
+    visitedTop_.push_back(key);
     if (!top.is_object()) return nullptr;
-    auto it = top.find(name);
+    auto it = top.find(key);  // a measured key: the map's comparisons need no strlen
     return it == top.end() ? nullptr : &*it;
   }
   std::string Field(const char* name) const {
@@ -551,8 +556,18 @@ class JsonReader final : public FieldVisitor {
   Scenes::Build& build_;
   Where where_;
   FieldTape* tape_;
+  // An empty list of names for a nested record, with the room an earlier one grew.
+  Visited SpareVisited() {
+    if (spareVisited_.empty()) return {};
+    Visited v = std::move(spareVisited_.back());
+    spareVisited_.pop_back();
+    v.clear();
+    return v;
+  }
+
   std::vector<Frame> stack_;
   Visited visitedTop_;
+  std::vector<Visited> spareVisited_;
 };
 
 // Replays a field tape into a fresh component of the same type. Should the component visit
