@@ -188,7 +188,7 @@ void GameObject::PropagateActivation(bool nowActive) {
     }
   }
   // A copy, as a callback may re-parent children (no allocation for a leaf).
-  std::vector<Transform*> kids = transform_.children();
+  Transform::Children kids = transform_.children();
   for (Transform* k : kids)
     if (k->gameObject().activeSelf_) k->gameObject().PropagateActivation(nowActive);
 }

@@ -74,7 +74,9 @@ class Transform {
   Transform* parent() const { return parent_; }
   // Re-parents; with worldPositionStays the world pose is kept, otherwise the local one.
   void SetParent(Transform* newParent, bool worldPositionStays = true);
-  const std::vector<Transform*>& children() const { return children_; }
+  // Kept in small blocks: a scene load makes hundreds of these short lists.
+  using Children = std::vector<Transform*, BlockAllocator<Transform*>>;
+  const Children& children() const { return children_; }
   int childCount() const { return static_cast<int>(children_.size()); }
   Transform* GetChild(int index) const;
   // The first direct child with this exact name, or nullptr.
@@ -89,7 +91,7 @@ class Transform {
   friend class World;
   GameObject* owner_;
   Transform* parent_ = nullptr;
-  std::vector<Transform*> children_;
+  Children children_;
   Vec3 localPosition_{};
   Quat localRotation_{};
   Vec3 localScale_{1, 1, 1};
@@ -275,7 +277,8 @@ class GameObject {
       if (auto* c = t->gameObject().GetComponent<T>()) return c;
     return nullptr;
   }
-  const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+  using Components = std::vector<std::unique_ptr<Component>, BlockAllocator<std::unique_ptr<Component>>>;
+  const Components& components() const { return components_; }
   // Room for `count` components in all (for a builder that knows how many are coming).
   void ReserveComponents(size_t count) { components_.reserve(count); }
 
@@ -298,7 +301,7 @@ class GameObject {
   std::string name_;
   std::string tag_;
   Transform transform_{*this};
-  std::vector<std::unique_ptr<Component>> components_;
+  Components components_;
   bool activeSelf_ = true;
   bool static_ = false;
   bool survivesReload_ = false;
