@@ -17,6 +17,7 @@
 #include "platform/input/script.h"
 #include "platform/object/world.h"
 #include "platform/prefs/pref_store.h"
+#include "platform/scene/scene.h"
 #include "platform/render/window.h"
 #include "platform/system/host.h"
 #include "platform/system/log.h"
@@ -182,6 +183,10 @@ int RunGame(const Options& options, std::ostream& out, std::ostream& err) {
     return 2;
   }
 
+  // The scene's files are read on other threads while the store opens and the engine starts.
+  const std::filesystem::path assetsDir = FindAssets(options);
+  const std::shared_ptr<void> readAhead = platform::Scenes::ReadAhead(assetsDir, options.scene);
+
   const auto madeDataDir = MakeDataDir(options, err);
   if (!madeDataDir) return 1;
   const std::filesystem::path& dataDir = *madeDataDir;
@@ -203,7 +208,7 @@ int RunGame(const Options& options, std::ostream& out, std::ostream& err) {
   WindowSession* window = session->window.get();
 
   platform::EngineOptions eo;
-  eo.assetsDir = FindAssets(options);
+  eo.assetsDir = assetsDir;
   eo.dataDir = dataDir;
   eo.prefs = std::move(store);
   eo.language = options.language;

@@ -24,6 +24,7 @@
 #include "platform/scene/registry.h"
 #include "platform/system/log.h"
 #include "platform/system/printable.h"
+#include "platform/system/worker.h"
 
 namespace platform {
 
@@ -775,14 +776,15 @@ Scenes::Scenes(Engine& engine, std::filesystem::path assetsDir, const ComponentR
       extraSceneDirs_(std::move(extraSceneDirs)),
       registry_(&registry) {}
 
-// Template files read ahead on other threads while the scene builds: the build meets its
+// Template files read ahead on other threads while the scene builds (or even before the
+// engine exists: ReadAhead): the build meets its
 // templates one after another and checks each at once, and reading the JSON is about half of
 // a first load. Every string naming a file under templates/ in a document read is taken as a
 // template to come (the files referenced by those too); a file that cannot be read here is
 // read again, and its fault reported, when it is asked for.
 class Scenes::Prefetch {
  public:
-  explicit Prefetch(Scenes& scenes) : scenes_(scenes) {}
+  explicit Prefetch(std::filesystem::path assetsDir) : assetsDir_(std::move(assetsDir)) {}
   ~Prefetch() {
     {
       std::lock_guard<std::mutex> lock(mutex_);
@@ -859,7 +861,7 @@ class Scenes::Prefetch {
         queue_.pop_front();
       }
       auto doc = std::make_shared<json>();
-      if (scenes_.ParseFile(scenes_.assetsDir_ / path, path, *doc, nullptr)) WantReferencedBy(*doc);
+      if (ParseFile(assetsDir_ / path, path, *doc, nullptr)) WantReferencedBy(*doc);
       else doc.reset();
       {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -871,7 +873,7 @@ class Scenes::Prefetch {
     }
   }
 
-  Scenes& scenes_;
+  const std::filesystem::path assetsDir_;
   std::mutex mutex_;
   std::condition_variable work_, done_;
   std::deque<std::string> queue_;
@@ -881,6 +883,49 @@ class Scenes::Prefetch {
 };
 
 Scenes::~Scenes() = default;
+
+struct Scenes::EarlyRead {
+  std::string file;  // the scene file's path
+  std::filesystem::path assetsDir;
+  SceneDoc::Stamp stamp;
+  uintmax_t size = 0;
+  json doc;
+  std::unique_ptr<Prefetch> prefetch;
+};
+
+namespace {
+// The read begun by ReadAhead, until the first scene load takes it or its handle goes.
+std::mutex g_earlyMutex;
+std::weak_ptr<Scenes::EarlyRead> g_early;
+
+// A file's last-written time and size, in one call; false when it cannot be read.
+bool StampOf(const std::filesystem::path& file, int64_t& seconds, int64_t& nanoseconds, uintmax_t& size) {
+  struct stat status {};
+  if (::stat(file.c_str(), &status) != 0) return false;
+  seconds = static_cast<int64_t>(status.st_mtim.tv_sec);
+  nanoseconds = static_cast<int64_t>(status.st_mtim.tv_nsec);
+  size = static_cast<uintmax_t>(status.st_size);
+  return true;
+}
+}  // namespace
+
+std::shared_ptr<void> Scenes::ReadAhead(const std::filesystem::path& assetsDir, std::string_view name) {
+  if (!kThreads || name.empty() || name.find('/') != std::string_view::npos || name.find("..") != std::string_view::npos)
+    return nullptr;
+  auto early = std::make_shared<EarlyRead>();
+  const std::filesystem::path file = assetsDir / "scenes" / (std::string(name) + ".json");
+  // Faults are the load's to report, with its own messages: here a file that does not read
+  // is simply not read ahead.
+  if (!StampOf(file, early->stamp.seconds, early->stamp.nanoseconds, early->size)) return nullptr;
+  if (!ParseFile(file, file.string(), early->doc, nullptr)) return nullptr;
+  early->file = file.string();
+  early->assetsDir = assetsDir;
+  early->prefetch = std::make_unique<Prefetch>(assetsDir);
+  early->prefetch->WantReferencedBy(early->doc);
+  std::lock_guard<std::mutex> lock(g_earlyMutex);
+  g_early = early;
+  return early;
+}
 
 bool Scenes::ParseFile(const std::filesystem::path& file, const std::string& label, json& out, std::string* error) {
   std::error_code ec;
@@ -982,10 +1027,25 @@ bool Scenes::LoadFile(const std::filesystem::path& file, std::string* error) {
   auto cached = sceneDocs_.find(file.string());
   if (statError || cached == sceneDocs_.end() || cached->second.stamp != stamp || cached->second.size != size) {
     json doc;
-    if (!ParseFile(file, label, doc, error)) return false;
-    // Read ahead for this build only: a file read now is not taken for a later one.
-    prefetch_ = std::make_unique<Prefetch>(*this);
-    prefetch_->WantReferencedBy(doc);
+    // Only the first load may take what was read before the engine existed, and only for the
+    // very file, unchanged since.
+    std::shared_ptr<EarlyRead> early;
+    {
+      std::lock_guard<std::mutex> lock(g_earlyMutex);
+      early = g_early.lock();
+      g_early.reset();
+    }
+    if (early && early->prefetch && !statError && early->file == file.string() && early->assetsDir == assetsDir_ &&
+        early->stamp == stamp && early->size == size) {
+      doc = std::move(early->doc);
+      prefetch_ = std::move(early->prefetch);
+    } else {
+      if (early) early->prefetch.reset();  // not this load's: its readers stop now
+      if (!ParseFile(file, label, doc, error)) return false;
+      // Read ahead for this build only: a file read now is not taken for a later one.
+      prefetch_ = std::make_unique<Prefetch>(assetsDir_);
+      prefetch_->WantReferencedBy(doc);
+    }
     SceneDoc entry{std::make_shared<const json>(std::move(doc)), stamp, size};
     if (cached != sceneDocs_.end()) prototypes_.clear();  // some point into the old document
     if (statError) entry.stamp = {-1, -1};  // never matches: read again next time

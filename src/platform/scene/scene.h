@@ -89,19 +89,29 @@ class Scenes {
   // The scene data of a hierarchy, in the file format (what Clone copies).
   nlohmann::json Save(GameObject& root) const;
 
+  // Starts reading the scene file `name` under `assetsDir` (scenes/<name>.json) and the
+  // template files it names, on other threads, before any engine exists: a program calls it
+  // as soon as it knows its scene, and the reading goes on while its store opens and its
+  // engine starts. The process's first scene load takes what was read if it loads that very
+  // file, unchanged since; any other load reads for itself, as always. The reading lasts
+  // while the returned handle lives (letting it go waits for the readers); nullptr where no
+  // thread can be started.
+  static std::shared_ptr<void> ReadAhead(const std::filesystem::path& assetsDir, std::string_view name);
+
  public:
   struct Build;      // state of one file being built (internal)
   struct Prototype;  // an entry as built once from its JSON (internal)
   class Prefetch;    // template files read ahead (internal)
+  struct EarlyRead;  // a scene file and its templates read before the engine exists (internal)
   using Prototypes = std::unordered_map<const nlohmann::json*, std::unique_ptr<Prototype>>;
 
  private:
   // `keep`: the document outlives the build (the loader keeps it), so its entries are kept built.
   bool BuildFile(const nlohmann::json& doc, const std::string& file, std::vector<GameObject*>& roots,
                  std::string* error, bool keep = false);
-  bool ParseFile(const std::filesystem::path& file, const std::string& label, nlohmann::json& out,
-                 std::string* error);
-  bool ParseText(std::string_view text, const std::string& label, nlohmann::json& out, std::string* error);
+  static bool ParseFile(const std::filesystem::path& file, const std::string& label, nlohmann::json& out,
+                        std::string* error);
+  static bool ParseText(std::string_view text, const std::string& label, nlohmann::json& out, std::string* error);
   bool CheckTemplate(const Template& tmpl, std::string* error);
   GameObject* BuildEntry(Build& build, const nlohmann::json& entry, Transform* parent);
   GameObject* BuildFrom(Build& build, const Prototype& proto, Transform* parent);
