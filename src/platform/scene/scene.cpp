@@ -784,7 +784,10 @@ Scenes::Scenes(Engine& engine, std::filesystem::path assetsDir, const ComponentR
 // read again, and its fault reported, when it is asked for.
 class Scenes::Prefetch {
  public:
-  explicit Prefetch(std::filesystem::path assetsDir) : assetsDir_(std::move(assetsDir)) {}
+  // The cores are counted once (each count reads a file under /sys).
+  explicit Prefetch(std::filesystem::path assetsDir)
+      : assetsDir_(std::move(assetsDir)),
+        readers_(std::min<size_t>(kWorkers, std::max(1u, std::thread::hardware_concurrency()))) {}
   ~Prefetch() {
     {
       std::lock_guard<std::mutex> lock(mutex_);
@@ -835,7 +838,7 @@ class Scenes::Prefetch {
 #ifndef __EMSCRIPTEN__
     std::lock_guard<std::mutex> lock(mutex_);
     if (stopped_ || docs_.count(path)) return;
-    if (workers_.size() < std::min<size_t>(kWorkers, std::max(1u, std::thread::hardware_concurrency()))) {
+    if (workers_.size() < readers_) {
       try {
         workers_.emplace_back([this] { Work(); });
       } catch (const std::system_error&) {
@@ -874,6 +877,7 @@ class Scenes::Prefetch {
   }
 
   const std::filesystem::path assetsDir_;
+  const size_t readers_;
   std::mutex mutex_;
   std::condition_variable work_, done_;
   std::deque<std::string> queue_;
