@@ -40,6 +40,7 @@ uniform vec3 uAmbientGround;
 out vec3 vToCamera;  // linear over a triangle: interpolated exactly, normalised per pixel
 #ifdef FLAT
 flat out vec3 vNormal;
+flat out float vFacing;
 flat out vec3 vLit;
 flat out float vHighlight;
 flat out vec3 vOver;
@@ -63,6 +64,7 @@ void main() {
   vLit = lit;
   vHighlight = 0.14 * smoothstep(0.0, 0.2, facing);
 #ifdef FLAT
+  vFacing = facing;
   // How far the face itself is over-lit, and the shoulder's falloff for that (see the
   // fragment stage).
   vOver = max(lit - 0.8, 0.0);
@@ -78,6 +80,7 @@ void main() {
 constexpr const char* kMeshFragment = R"(in vec3 vToCamera;
 #ifdef FLAT
 flat in vec3 vNormal;  // one normal over a flat face
+flat in float vFacing;
 flat in vec3 vLit;
 flat in float vHighlight;
 flat in vec3 vOver;
@@ -97,19 +100,23 @@ out vec4 fragColor;
 void main() {
 #ifdef FLAT
   vec3 n = vNormal;
+  float facing = vFacing;
 #else
   vec3 n = normalize(vNormal);
+  float facing = dot(n, uLightDirection);
 #endif
   float distance2 = dot(vToCamera, vToCamera);
   float inverseDistance = inversesqrt(max(distance2, 1e-12));
   vec3 toCamera = vToCamera * inverseDistance;
-  vec3 halfway = normalize(uLightDirection + toCamera);
+  float towardsCamera = dot(n, toCamera);
+  // n . normalize(l + v), with |l + v|^2 = 2 + 2 l.v for the unit l and v: the rim's n.v
+  // is shared and one square root goes.
+  float h = max((facing + towardsCamera) * inversesqrt(max(2.0 + 2.0 * dot(uLightDirection, toCamera), 1e-8)), 0.0);
   // The highlight's power 40 as 32 + 8.
-  float h = max(dot(n, halfway), 0.0);
   float h2 = h * h, h4 = h2 * h2, h8 = h4 * h4, h32 = h8 * h8;
   h32 *= h32;
   float specular = h32 * h8 * vHighlight;
-  float edge = 1.0 - max(dot(n, toCamera), 0.0);
+  float edge = 1.0 - max(towardsCamera, 0.0);
   float rim = edge * edge * edge * 0.16;
   vec3 color = vLit + uLightColor * specular + uAmbientSky * rim;
   // A soft shoulder instead of a hard clip, so over-lit faces keep some shape:

@@ -122,6 +122,27 @@ void OrderForDrawing(SceneFrame& out) {
     const float da = nearest(a), db = nearest(b);
     return da != db ? da < db : a < b;
   });
+  // A mark, mat or ring lying on a top (its bottom at the top, its own top proud of it, its
+  // footprint inside) goes just before what it lies on: it covers part of that top, and
+  // drawn first it saves shading it twice. Its top is never level with the other's, so the
+  // depth test, not the order, decides what shows. Each move puts a smaller footprint first,
+  // so this ends.
+  auto liesOn = [&](const SceneMesh& a, const SceneMesh& b) {
+    constexpr float kTouch = 0.02f, kProud = 0.002f, kInside = 0.01f;
+    return std::abs(a.boundsMin.y - b.boundsMax.y) <= kTouch && a.boundsMax.y >= b.boundsMax.y + kProud &&
+           a.boundsMin.x >= b.boundsMin.x - kInside && a.boundsMax.x <= b.boundsMax.x + kInside &&
+           a.boundsMin.z >= b.boundsMin.z - kInside && a.boundsMax.z <= b.boundsMax.z + kInside &&
+           (a.boundsMax.x - a.boundsMin.x) * (a.boundsMax.z - a.boundsMin.z) <
+               (b.boundsMax.x - b.boundsMin.x) * (b.boundsMax.z - b.boundsMin.z);
+  };
+  for (size_t p = 0; p < out.opaque.size(); ++p) {
+    for (size_t q = p + 1; q < out.opaque.size(); ++q) {
+      if (!liesOn(out.meshes[out.opaque[q]], out.meshes[out.opaque[p]])) continue;
+      std::rotate(out.opaque.begin() + static_cast<std::ptrdiff_t>(p), out.opaque.begin() + static_cast<std::ptrdiff_t>(q),
+                  out.opaque.begin() + static_cast<std::ptrdiff_t>(q) + 1);
+      q = p;  // what now stands at p may have its own marks further on
+    }
+  }
   // Ties by index, so frames with the same scene draw the same way (std::sort: no buffer).
   std::sort(out.translucent.begin(), out.translucent.end(), [&](uint32_t a, uint32_t b) {
     const float da = distance(a), db = distance(b);

@@ -2,6 +2,7 @@
 // needed), then whole frames are drawn offscreen and checked in coarse terms.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include "testing/gl_context.h"
@@ -298,6 +299,29 @@ TEST_F(SceneGatherTest, GroundIsDrawnAfterWhatStandsOnItAndNearMeshesBeforeFarOn
   SceneFrame frame;
   GatherScene(engine->world(), 0.5f, frame);
   EXPECT_EQ(DrawingOrder(frame), (std::vector<std::string>{"Near crate", "Far crate", "Wall", "Ground"}));
+}
+
+TEST(DrawingOrder, MarksLyingOnATopGoJustBeforeItAndLevelOnesKeepTheirPlace) {
+  SceneFrame frame;
+  frame.cameraPosition = {0, 3, -4};  // above and in front: the slab's nearest point is nearer than its marks'
+  auto add = [&](Vec3 min, Vec3 max) {
+    frame.meshes.push_back(MeshWithBounds(min, max, false, nullptr));
+    return static_cast<uint32_t>(frame.meshes.size() - 1);
+  };
+  const uint32_t slab = add({-1.4f, 1.2f, -1.4f}, {1.4f, 1.26f, 1.4f});
+  const uint32_t mark = add({-0.5f, 1.261f, -0.5f}, {0.5f, 1.267f, 0.5f});      // 7 mm proud
+  const uint32_t inner = add({-0.4f, 1.264f, -0.4f}, {0.4f, 1.27f, 0.4f});      // on the mark, 3 mm proud of it
+  const uint32_t level = add({0.8f, 1.2f, 0.8f}, {1.2f, 1.26f, 1.2f});          // level with the slab's top
+  const uint32_t overhanging = add({1.2f, 1.26f, -0.2f}, {2.0f, 1.3f, 0.2f});   // reaches past its edge
+  const uint32_t near = add({-0.2f, 1.0f, -3.2f}, {0.2f, 1.4f, -2.8f});         // nearer than all of them
+  OrderForDrawing(frame);
+  ASSERT_EQ(frame.opaque.size(), 6u);
+  EXPECT_EQ(std::vector<uint32_t>(frame.opaque.begin(), frame.opaque.begin() + 4),
+            (std::vector<uint32_t>{near, inner, mark, slab}));
+  // Neither of these lies on the slab: the nearest-first order alone places them, after it.
+  const std::vector<uint32_t> rest(frame.opaque.begin() + 4, frame.opaque.end());
+  EXPECT_NE(std::find(rest.begin(), rest.end(), level), rest.end());
+  EXPECT_NE(std::find(rest.begin(), rest.end(), overhanging), rest.end());
 }
 
 TEST_F(SceneGatherTest, BonesUnderAnAnimatorCastOneShadow) {
