@@ -237,6 +237,25 @@ ShapeRecord* PhysicsScene::Resolve(const btCollisionObject* object, int childInd
 
 // ------------------------------------------------------------------ life
 
+btBroadphaseProxy* SweepAndPrune::createProxy(const btVector3& aabbMin, const btVector3& aabbMax, int shapeType,
+                                              void* userPtr, int collisionFilterGroup, int collisionFilterMask,
+                                              btDispatcher* dispatcher) {
+  btBroadphaseProxy* proxy = btAxisSweep3::createProxy(aabbMin, aabbMax, shapeType, userPtr, collisionFilterGroup,
+                                                       collisionFilterMask, dispatcher);
+  const auto index = static_cast<unsigned short>(static_cast<Handle*>(proxy) - m_pHandles);
+  if (index > highest_) highest_ = index;
+  return proxy;
+}
+
+void SweepAndPrune::resetPool(btDispatcher*) {
+  if (m_numHandles != 0) return;  // as the base: only an empty one starts over
+  // The order a new one gives them out in: 1, 2, ... and 0 after the last.
+  m_firstFreeHandle = 1;
+  for (unsigned i = 1; i <= highest_; ++i)
+    m_pHandles[i].SetNextFree(i + 1 < m_maxHandles ? static_cast<unsigned short>(i + 1) : 0);
+  highest_ = 0;
+}
+
 PhysicsShared::PhysicsShared()
     : config(SmallPools()),
       dispatcher(&config),

@@ -126,13 +126,28 @@ struct PendingContact {
 // order of a new one once it is empty) and the dispatcher (once the old world's pairs are
 // gone it holds no manifold: only its tables of pair algorithms, the same for every
 // world). Building them is most of a world's cost.
+// Sweep and prune that remembers the highest handle it has given out since its free list was
+// last put in order, so that putting it in order again (resetPool, once empty) relinks only
+// those: every handle above was never taken since and still points at the next one. The
+// whole list is thousands of handles, most of a megabyte to walk at every load.
+class SweepAndPrune final : public btAxisSweep3 {
+ public:
+  using btAxisSweep3::btAxisSweep3;
+  btBroadphaseProxy* createProxy(const btVector3& aabbMin, const btVector3& aabbMax, int shapeType, void* userPtr,
+                                 int collisionFilterGroup, int collisionFilterMask, btDispatcher* dispatcher) override;
+  void resetPool(btDispatcher* dispatcher) override;
+
+ private:
+  unsigned short highest_ = 0;
+};
+
 struct PhysicsShared {
   PhysicsShared();
   btDefaultCollisionConfiguration config;
   btCollisionDispatcher dispatcher;
   // Sweep and prune over fixed bounds: its handles are allocated once, where the tree
   // broadphase allocates nodes as bodies move. Objects beyond the bounds still collide.
-  btAxisSweep3 broadphase;
+  SweepAndPrune broadphase;
 };
 
 class PhysicsScene {
@@ -197,7 +212,7 @@ class PhysicsScene {
   Engine* engine_;
   btDefaultCollisionConfiguration& config_;
   btCollisionDispatcher& dispatcher_;
-  btAxisSweep3& broadphase_;
+  SweepAndPrune& broadphase_;
   btSequentialImpulseConstraintSolver solver_;
   btDiscreteDynamicsWorld world_;
   struct PairFilter final : btOverlapFilterCallback {
