@@ -265,13 +265,13 @@ class JsonReader final : public FieldVisitor {
  public:
   JsonReader(Scenes& scenes, Scenes::Build& build, const json& node, Where where, FieldTape* tape = nullptr)
       : scenes_(scenes), build_(build), where_(std::move(where)), tape_(tape) {
-    stack_.push_back({&node, ""});
+    stack_.push_back({&node, nullptr, kNoIndex});
     if (tape_) tape_->items.reserve(16);
   }
 
   // Names of keys in the top node that no field claimed.
   void CheckUnknown(std::initializer_list<const char*> reserved) {
-    CheckUnknownIn(*stack_.back().node, stack_.back().path, visitedTop_, reserved);
+    CheckUnknownIn(*stack_.back().node, visitedTop_, reserved);
   }
 
   void Visit(const char* name, bool& v) override {
@@ -452,12 +452,11 @@ class JsonReader final : public FieldVisitor {
     if (!j) return Absent(name);
     if (!j->is_object()) return Wrong(name, "an object", *j);
     if (tape_) tape_->Add(FieldTape::Kind::Record, name);
-    std::string path = Field(name);
-    stack_.push_back({j, path});
+    stack_.push_back({j, name, kNoIndex});
     Visited saved = SpareVisited();
     saved.swap(visitedTop_);
     fields(*this);
-    CheckUnknownIn(*j, path, visitedTop_, {});
+    CheckUnknownIn(*j, visitedTop_, {});
     visitedTop_.swap(saved);
     spareVisited_.push_back(std::move(saved));
     stack_.pop_back();
@@ -469,9 +468,8 @@ class JsonReader final : public FieldVisitor {
     if (!j->is_array()) return Wrong(name, "a list", *j);
     if (tape_) tape_->Add(FieldTape::Kind::List, name).count = j->size();
     list.resize(j->size());
-    std::string base = Field(name);
     for (size_t i = 0; i < j->size() && !build_.failed(); ++i) {
-      stack_.push_back({&(*j)[i], base + "[" + std::to_string(i) + "]"});
+      stack_.push_back({&(*j)[i], name, i});
       Visited saved = SpareVisited();
       saved.swap(visitedTop_);
       list.VisitElement(i, *this);
@@ -483,10 +481,28 @@ class JsonReader final : public FieldVisitor {
   }
 
  private:
+  // A node on the way down. Its field path ("curves[2].bone") is only spelled out for a
+  // message: most reads never need it.
+  static constexpr size_t kNoIndex = static_cast<size_t>(-1);
   struct Frame {
     const json* node;
-    std::string path;  // field path of this node, "" at the component
+    const char* name;  // the field it is (or the list it is an element of); null: the parent's own node
+    size_t index;      // element of that list, or kNoIndex
   };
+  static void Join(std::string& path, const char* name) {
+    if (!name) return;
+    if (!path.empty()) path += '.';
+    path += name;
+  }
+  // The field path of the top node, "" at the component.
+  std::string Path() const {
+    std::string path;
+    for (size_t k = 1; k < stack_.size(); ++k) {
+      Join(path, stack_[k].name);
+      if (stack_[k].index != kNoIndex) path += "[" + std::to_string(stack_[k].index) + "]";
+    }
+    return path;
+  }
 
   void Absent(const char* name) {
     if (tape_) tape_->Add(FieldTape::Kind::Absent, name);
@@ -517,22 +533,22 @@ class JsonReader final : public FieldVisitor {
     return it == top.end() ? nullptr : &*it;
   }
   std::string Field(const char* name) const {
-    const std::string& base = stack_.back().path;
-    if (!name) return base;
-    return base.empty() ? std::string(name) : base + "." + name;
+    std::string path = Path();
+    Join(path, name);
+    return path;
   }
   void Wrong(const char* name, const char* expected, const json& got) {
     build_.Fail(Describe(where_, Field(name)) + ": expected " + expected + ", got " + TypeName(got) + " " +
                 got.dump().substr(0, 60));
   }
-  void CheckUnknownIn(const json& node, const std::string& path, const Visited& visited,
-                      std::initializer_list<const char*> reserved) {
+  void CheckUnknownIn(const json& node, const Visited& visited, std::initializer_list<const char*> reserved) {
     if (!node.is_object()) return;
     for (auto it = node.begin(); it != node.end(); ++it) {
       const std::string& key = it.key();
       bool known = Contains(visited, key);
       for (const char* r : reserved) known = known || key == r;
       if (!known) {
+        const std::string path = Path();
         build_.Fail(Describe(where_, path.empty() ? key : path + "." + key) + ": unknown field");
         return;
       }
