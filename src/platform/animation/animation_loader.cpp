@@ -225,15 +225,17 @@ void ReadRecords(Scenes& scenes, std::string_view text, const std::string& label
 
 // ---------------------------------------------------------------- clips, level by level
 
-// Keys [[t, x, y, z], ...]: times not decreasing, each at or after 0.
-void BuildKeys(const Keys& keys, const std::string& where, std::vector<float>& times, std::vector<Vec3>& values) {
+// Keys [[t, x, y, z], ...]: times not decreasing, each at or after 0. `where` and `kind`
+// ("curve 'Hips'", "rotation") name them in a refusal; the name is only put together then.
+void BuildKeys(const Keys& keys, const std::string& where, const char* kind, std::vector<float>& times,
+               std::vector<Vec3>& values) {
   for (size_t i = 0; i < keys.size(); ++i) {
     const std::vector<float>& k = keys[i];
-    const std::string at = where + " key " + std::to_string(i + 1);
-    if (k.size() != 4) Refuse(at, "expected [time, x, y, z]");
-    if (k[0] < 0) Refuse(at, "time " + std::to_string(k[0]) + " is below 0");
+    auto at = [&] { return where + " " + kind + " key " + std::to_string(i + 1); };
+    if (k.size() != 4) Refuse(at(), "expected [time, x, y, z]");
+    if (k[0] < 0) Refuse(at(), "time " + std::to_string(k[0]) + " is below 0");
     if (i > 0 && k[0] < times.back())
-      Refuse(at, "time " + std::to_string(k[0]) + " comes before the previous key's " + std::to_string(times.back()));
+      Refuse(at(), "time " + std::to_string(k[0]) + " comes before the previous key's " + std::to_string(times.back()));
     times.push_back(k[0]);
     values.push_back({k[1], k[2], k[3]});
   }
@@ -264,10 +266,10 @@ AnimationClip::Curve BuildCurve(const CurveFields& f, size_t index, const Animat
   AnimationClip::Curve curve;
   curve.bone = f.bone;
   std::vector<Vec3> eulers;
-  BuildKeys(f.rotation, where + " rotation", curve.rotationTimes, eulers);
+  BuildKeys(f.rotation, where, "rotation", curve.rotationTimes, eulers);
   BuildRotations(eulers, curve);
-  BuildKeys(f.position, where + " position", curve.positionTimes, curve.positions);
-  BuildKeys(f.scale, where + " scale", curve.scaleTimes, curve.scales);
+  BuildKeys(f.position, where, "position", curve.positionTimes, curve.positions);
+  BuildKeys(f.scale, where, "scale", curve.scaleTimes, curve.scales);
   if (curve.rotations.empty() && curve.positions.empty() && curve.scales.empty())
     Refuse(where, "no \"rotation\", \"position\" or \"scale\" keys");
   if (curve.bone == "." && (!curve.rotations.empty() || !curve.positions.empty()))
