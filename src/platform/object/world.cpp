@@ -201,7 +201,10 @@ void World::RunPendingStarts() {
   // Starts may instantiate objects whose components need a Start of their own
   // before the first Update; run rounds until nothing is pending.
   for (int round = 0; round < 64 && !pendingStart_.empty(); ++round) {
+    // The pending list takes over the spare list's room (a scene's worth), so a load's
+    // hundreds of components queue without growing it; a nested call finds no spare.
     std::vector<Ref<Component>> batch;
+    batch.swap(spareStarts_);
     batch.swap(pendingStart_);
     for (auto& ref : batch) {
       Component* c = ref.get();
@@ -210,6 +213,8 @@ void World::RunPendingStarts() {
       Refresh(*c);
       c->Start();
     }
+    batch.clear();
+    if (batch.capacity() > spareStarts_.capacity()) spareStarts_.swap(batch);
   }
 }
 

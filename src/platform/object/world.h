@@ -147,6 +147,7 @@ class World {
   Engine* engine_;
   std::vector<std::unique_ptr<GameObject>> objects_;
   std::vector<Ref<Component>> pendingStart_;
+  std::vector<Ref<Component>> spareStarts_;  // empty; its room goes to pendingStart_ at each round
   std::vector<Ref<GameObject>> destroyQueue_;
   std::vector<Ref<Component>> componentDestroyQueue_;
 
