@@ -198,7 +198,8 @@ int main(int argc, char** argv) {
 
   std::printf("%s launch, `--headless --frames 1 --report`\n", firstLaunch ? "first" : "second");
   for (size_t p = 0; p < programs.size(); ++p) Report(programs[p], results[p]);
-  for (size_t p = 0; p < programs.size(); ++p) {
+  // Ratios only when there is a baseline to divide by.
+  for (size_t p = 0; programs.size() > 1 && p < programs.size(); ++p) {
     if (p == 1) continue;  // the baseline
     std::vector<double> frame, exit;
     for (size_t i = 0; i < results[p].size(); ++i) {
