@@ -120,12 +120,6 @@ struct PendingContact {
   bool trigger = false;
 };
 
-// What one scene's world may take over from the last one without changing a single
-// result: the collision configuration (its pools of manifolds and algorithms, free again
-// once the old world is gone), the broadphase (its handles, given out again in the
-// order of a new one once it is empty) and the dispatcher (once the old world's pairs are
-// gone it holds no manifold: only its tables of pair algorithms, the same for every
-// world). Building them is most of a world's cost.
 // Sweep and prune that remembers the highest handle it has given out since its free list was
 // last put in order, so that putting it in order again (resetPool, once empty) relinks only
 // those: every handle above was never taken since and still points at the next one. The
@@ -141,6 +135,12 @@ class SweepAndPrune final : public btAxisSweep3 {
   unsigned short highest_ = 0;
 };
 
+// What one scene's world may take over from the last one without changing a single
+// result: the collision configuration (its pools of manifolds and algorithms, free again
+// once the old world is gone), the broadphase (its handles, given out again in the
+// order of a new one once it is empty) and the dispatcher (once the old world's pairs are
+// gone it holds no manifold: only its tables of pair algorithms, the same for every
+// world). Building them is most of a world's cost.
 struct PhysicsShared {
   PhysicsShared();
   btDefaultCollisionConfiguration config;

@@ -1040,10 +1040,9 @@ bool Scenes::LoadFile(const std::filesystem::path& file, std::string* error) {
   if (label.empty() || label.rfind("..", 0) == 0) label = file.string();
   // A reload builds from the document read last time, unless the file has changed since
   // (its time and size, read in one call).
-  struct stat status {};
-  const bool statError = ::stat(file.c_str(), &status) != 0;
-  const SceneDoc::Stamp stamp{static_cast<int64_t>(status.st_mtim.tv_sec), static_cast<int64_t>(status.st_mtim.tv_nsec)};
-  const auto size = static_cast<uintmax_t>(status.st_size);
+  SceneDoc::Stamp stamp;
+  uintmax_t size = 0;
+  const bool statError = !StampOf(file, stamp.seconds, stamp.nanoseconds, size);
   auto cached = sceneDocs_.find(file.string());
   if (statError || cached == sceneDocs_.end() || cached->second.stamp != stamp || cached->second.size != size) {
     json doc;
