@@ -368,9 +368,9 @@ int DrawScene(GlBackend& backend, const SceneFrame& frame, bool drawSky) {
   if (!frame.hasCamera) return 0;
   backend.SetCamera(frame.view, frame.projection, frame.cameraPosition);
   backend.SetLight(frame.towardsLight, frame.lightColor, frame.ambientSky, frame.ambientGround);
-  backend.SetFog(frame.skyBottom, frame.farClip * kFogStart, frame.farClip * kFogEnd);
+  const float fogStart = frame.farClip * kFogStart, fogEnd = frame.farClip * kFogEnd;
+  backend.SetFog(frame.skyBottom, fogStart, fogEnd);
 
-  const float fogStart = frame.farClip * kFogStart;
   auto draw = [&](const SceneMesh& m) {
     // Wholly nearer than where the fog begins, where it is exactly none: its pixels need not
     // work it out.
@@ -385,7 +385,7 @@ int DrawScene(GlBackend& backend, const SceneFrame& frame, bool drawSky) {
     } else {
       backend.DrawMesh(m.kind, m.model, m.color);
     }
-    if (clear) backend.SetFog(frame.skyBottom, fogStart, frame.farClip * kFogEnd);
+    if (clear) backend.SetFog(frame.skyBottom, fogStart, fogEnd);
   };
   int drawn = 0;
   for (uint32_t i : frame.opaque) {
